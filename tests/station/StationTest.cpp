@@ -100,7 +100,14 @@ protected:
         return url.rfind(base, 0) == 0 ? url.substr(base.size()) : "not local: " + url;
     }
 
-    Station station_ { smallCatalogue() };
+    static StationOptions withControl()
+    {
+        StationOptions options;
+        options.control = true;
+        return options;
+    }
+
+    Station station_ { smallCatalogue(), withControl() };
     std::unique_ptr<httplib::Client> client_;
 };
 

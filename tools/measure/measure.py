@@ -80,7 +80,9 @@ class Station:
     """sorvane-station on a free loopback port."""
 
     def __init__(self, binary, catalogue, delay_ms=0):
-        args = [binary, "--port", "0", "--catalogue", catalogue, "--quiet", "--exit-with-parent"]
+        # --control: the figures read the station's log and set its delay.
+        args = [binary, "--port", "0", "--catalogue", catalogue, "--control", "--quiet",
+                "--exit-with-parent"]
         if delay_ms:
             args += ["--delay-ms", str(delay_ms)]
         self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)

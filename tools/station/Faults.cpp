@@ -7,12 +7,16 @@
 namespace sorvane::station {
 
 namespace {
-constexpr std::array<std::pair<FaultKind, std::string_view>, 5> kNames { {
+constexpr std::array<std::pair<FaultKind, std::string_view>, 9> kNames { {
     { FaultKind::Delay, "delay" },
     { FaultKind::Status, "status" },
     { FaultKind::Drop, "drop" },
     { FaultKind::Truncate, "truncate" },
     { FaultKind::Garbage, "garbage" },
+    { FaultKind::Bytes0xFF, "ff" },
+    { FaultKind::LongTitle, "long-title" },
+    { FaultKind::LongLyric, "long-lyric" },
+    { FaultKind::Padded, "padded" },
 } };
 } // namespace
 
@@ -32,10 +36,48 @@ std::string_view faultKindName(FaultKind kind)
     return "?";
 }
 
-void FaultList::add(Fault fault)
+int defaultFaultValue(FaultKind kind)
 {
+    switch (kind) {
+    case FaultKind::Status:
+        return 500;
+    case FaultKind::Garbage:
+        return 512;
+    case FaultKind::Bytes0xFF:
+        return 1024 * 1024;
+    case FaultKind::LongTitle:
+    case FaultKind::LongLyric:
+        return 1000 * 1000;
+    case FaultKind::Padded:
+        return 16 * 1024 * 1024;
+    case FaultKind::Delay:
+    case FaultKind::Drop:
+    case FaultKind::Truncate: // half the body, worked out per reply
+        break;
+    }
+    return 0;
+}
+
+int maxFaultValue(FaultKind kind)
+{
+    switch (kind) {
+    case FaultKind::Delay:
+        return kMaxDelayMs;
+    case FaultKind::Status:
+        return 599;
+    default:
+        return kMaxFaultBytes;
+    }
+}
+
+bool FaultList::add(Fault fault)
+{
+    fault.value = std::clamp(fault.value, 0, maxFaultValue(fault.kind));
     std::lock_guard lock(m_mutex);
+    if (m_faults.size() >= kMaxFaults)
+        return false;
     m_faults.push_back(std::move(fault));
+    return true;
 }
 
 void FaultList::clear()
@@ -52,7 +94,7 @@ FaultPlan FaultList::take(std::string_view path)
         if (fault.count == 0 || !path.starts_with(fault.pathPrefix))
             continue;
         if (fault.kind == FaultKind::Delay)
-            plan.delayMs += fault.value;
+            plan.delayMs = std::min(plan.delayMs + fault.value, kMaxDelayMs); // both <= kMaxDelayMs
         else if (!plan.action)
             plan.action = fault;
         else

@@ -7,14 +7,17 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "station/GuardedServer.h"
 #include "station/Replies.h"
 
 namespace sorvane::station {
@@ -103,6 +106,81 @@ std::string garbage(size_t length, uint64_t seed)
     return out;
 }
 
+int clampDelay(std::chrono::milliseconds delay)
+{
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, kMaxDelayMs));
+}
+
+// Exactly `length` bytes of valid UTF-8: `unit` repeated, its last incomplete copy
+// cut at a character and made up with dots. Holds nothing a JSON string must escape.
+std::string filler(size_t length, std::string_view unit)
+{
+    std::string out;
+    out.reserve(length);
+    while (out.size() + unit.size() <= length)
+        out += unit;
+    for (size_t i = 0; i < unit.size() && out.size() < length;) {
+        size_t width = 1;
+        const auto lead = static_cast<unsigned char>(unit[i]);
+        if (lead >= 0xF0)
+            width = 4;
+        else if (lead >= 0xE0)
+            width = 3;
+        else if (lead >= 0xC0)
+            width = 2;
+        if (out.size() + width > length)
+            break;
+        out.append(unit.substr(i, width));
+        i += width;
+    }
+    out.append(length - out.size(), '.');
+    return out;
+}
+
+// Where the JSON string value of `key` begins and ends (after its opening quote, at its
+// closing quote), the first occurrence of the key only; nothing when it is missing.
+std::optional<std::pair<size_t, size_t>> jsonValueSpan(const std::string &json, std::string_view key)
+{
+    const std::string marker = "\"" + std::string(key) + "\":\"";
+    const size_t begin = json.find(marker);
+    if (begin == std::string::npos)
+        return std::nullopt;
+    const size_t start = begin + marker.size();
+    for (size_t i = start; i < json.size(); ++i) {
+        if (json[i] == '\\')
+            ++i;
+        else if (json[i] == '"')
+            return std::make_pair(start, i);
+    }
+    return std::nullopt;
+}
+
+// The hostile replies that keep the reply's shape (see FaultKind).
+void makeHostile(FaultKind kind, size_t length, std::string &body)
+{
+    switch (kind) {
+    case FaultKind::LongTitle:
+        if (const auto span = jsonValueSpan(body, "title"))
+            body.replace(span->first, span->second - span->first, filler(length, "很长的歌名 long title "));
+        break;
+    case FaultKind::LongLyric:
+        if (const auto span = jsonValueSpan(body, "lyric")) {
+            std::string line;
+            for (int second = 0; second < 10; ++second)
+                line += "[00:0" + std::to_string(second) + ".00]";
+            // The service's line break inside the JSON value: backslash r backslash n.
+            line += filler(length, "很长的一行歌词 long lyric line ") + "\\r\\n";
+            body.insert(span->first, line);
+        }
+        break;
+    case FaultKind::Padded:
+        body.insert(0, filler(length, "<p>填充 padding padding padding</p>\n"));
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 std::string RequestRecord::line() const
@@ -117,7 +195,7 @@ struct Station::Impl
 {
     Catalogue catalogue;
     StationOptions options;
-    httplib::Server server;
+    GuardedServer server;
     std::thread thread;
     std::atomic<int> port { 0 };
     std::atomic<int> delayMs { 0 };
@@ -133,8 +211,9 @@ struct Station::Impl
     Impl(Catalogue c, StationOptions o)
         : catalogue(std::move(c))
         , options(std::move(o))
+        , server(options.limits)
     {
-        delayMs = static_cast<int>(options.delay.count());
+        delayMs = clampDelay(options.delay);
         server.Get(".*", [this](const httplib::Request &req, httplib::Response &res) { handle(req, res); });
         // Headers and body go out in separate writes; without this each reply waits for
         // the client's delayed acknowledgement (about 40 ms on loopback).
@@ -240,12 +319,17 @@ struct Station::Impl
             fault.pathPrefix = req.get_param_value("path");
             const auto kind = faultKindFromName(req.get_param_value("kind"));
             if (!kind)
-                return { 400, "kind must be delay, status, drop, truncate or garbage\n", std::string(kText) };
+                return { 400,
+                    "kind must be delay, status, drop, truncate, garbage, ff, long-title, long-lyric "
+                    "or padded\n",
+                    std::string(kText) };
             fault.kind = *kind;
             if (req.has_param("value")) {
-                const auto value = parseInt(req.get_param_value("value"), 0, 600000);
+                const int most = maxFaultValue(fault.kind);
+                const auto value = parseInt(req.get_param_value("value"), 0, most);
                 if (!value)
-                    return { 400, "value must be a number from 0 to 600000\n", std::string(kText) };
+                    return { 400, "value must be a number from 0 to " + std::to_string(most) + "\n",
+                        std::string(kText) };
                 fault.value = *value;
             }
             if (fault.kind == FaultKind::Status && fault.value != 0
@@ -257,13 +341,16 @@ struct Station::Impl
                     return { 400, "count must be a number from 1 on\n", std::string(kText) };
                 fault.count = *count;
             }
-            faults.add(std::move(fault));
+            if (!faults.add(std::move(fault)))
+                return { 409, "the station holds " + std::to_string(kMaxFaults) + " faults; reset it first\n",
+                    std::string(kText) };
             return { 200, "ok\n", std::string(kText) };
         }
         if (path == "/_station/delay") {
-            const auto ms = parseInt(req.get_param_value("ms"), 0, 600000);
+            const auto ms = parseInt(req.get_param_value("ms"), 0, kMaxDelayMs);
             if (!ms)
-                return { 400, "ms must be a number from 0 to 600000\n", std::string(kText) };
+                return { 400, "ms must be a number from 0 to " + std::to_string(kMaxDelayMs) + "\n",
+                    std::string(kText) };
             delayMs = *ms;
             return { 200, "ok\n", std::string(kText) };
         }
@@ -303,7 +390,7 @@ struct Station::Impl
 
     void handle(const httplib::Request &req, httplib::Response &res)
     {
-        if (req.path.starts_with("/_station/")) {
+        if (options.control && req.path.starts_with("/_station/")) {
             Reply reply = control(req);
             res.status = reply.status;
             res.set_content(std::move(reply.body), reply.contentType.c_str());
@@ -317,7 +404,7 @@ struct Station::Impl
             std::lock_guard lock(mutex);
             number = ++served;
         }
-        if (!sleep(delayMs.load() + plan.delayMs)) {
+        if (!sleep(std::min(delayMs.load() + plan.delayMs, kMaxDelayMs))) {
             // Stopping: hang up rather than hold the server's shutdown.
             shutDownConnections(req.local_port, req.remote_port);
             entry.fault = "stopped";
@@ -330,12 +417,13 @@ struct Station::Impl
         Reply reply = route(req);
         if (plan.action) {
             const Fault &fault = *plan.action;
+            const int value = fault.value > 0 ? fault.value : defaultFaultValue(fault.kind);
             entry.fault = std::string(faultKindName(fault.kind));
             switch (fault.kind) {
             case FaultKind::Delay:
                 break;
             case FaultKind::Status:
-                reply.status = fault.value ? fault.value : 500;
+                reply.status = value;
                 reply.body = "<html><body><h1>" + std::to_string(reply.status) + "</h1></body></html>\n";
                 reply.contentType = std::string(kHtml);
                 break;
@@ -366,7 +454,16 @@ struct Station::Impl
             }
             case FaultKind::Garbage:
                 reply.status = 200;
-                reply.body = garbage(fault.value > 0 ? static_cast<size_t>(fault.value) : 512, number);
+                reply.body = garbage(static_cast<size_t>(value), number);
+                break;
+            case FaultKind::Bytes0xFF:
+                reply.status = 200;
+                reply.body.assign(static_cast<size_t>(value), '\xFF');
+                break;
+            case FaultKind::LongTitle:
+            case FaultKind::LongLyric:
+            case FaultKind::Padded:
+                makeHostile(fault.kind, static_cast<size_t>(value), reply.body);
                 break;
             }
         }
@@ -435,7 +532,7 @@ void Station::stop()
     m_impl->server.stop();
     // Idle kept-alive connections would otherwise hold the server's threads until
     // their keep-alive time-out ends.
-    shutDownConnections(m_impl->port, -1);
+    m_impl->server.closeAll();
     m_impl->thread.join();
 }
 
@@ -454,9 +551,9 @@ std::string Station::musicBaseUrl() const
     return m_impl->base() + "/music";
 }
 
-void Station::addFault(Fault fault)
+bool Station::addFault(Fault fault)
 {
-    m_impl->faults.add(std::move(fault));
+    return m_impl->faults.add(std::move(fault));
 }
 
 void Station::clearFaults()
@@ -466,7 +563,7 @@ void Station::clearFaults()
 
 void Station::setDelay(std::chrono::milliseconds delay)
 {
-    m_impl->delayMs = static_cast<int>(delay.count());
+    m_impl->delayMs = clampDelay(delay);
 }
 
 void Station::reset()

@@ -11,11 +11,17 @@
 //   /audio/<SID>.<ext>, /cover/<SID>.<ext>          the catalogue's files (ranges served)
 // Music site (under /music):
 //   /music<album_path>                              HTML album page holding "cid=ID&amp;"
-// Control (never delayed, faulted or logged):
+// Control, only with StationOptions::control (never delayed, faulted or logged; without
+// it these are unknown addresses, 404, like any other):
 //   /_station/fault?path=P&kind=K[&value=V][&count=N]   add a fault (see Faults.h)
 //   /_station/delay?ms=N                            set the delay added to every request
 //   /_station/reset                                 drop faults, rotation and log
 //   /_station/log                                   one line per request: METHOD TARGET STATUS [FAULT]
+// Any web page the listener opens can send GET requests to a loopback port, so a station
+// that a player depends on (the demo) must not serve them.
+//
+// Every connection has its own thread and its requests are kept to the limits of
+// station/Limits.h, so slow or huge requests hold only their own connection.
 //
 // Each channel id has its own rotation through the catalogue; it starts at the song
 // whose index is |id| modulo the number of songs (0 for ids that are not integers),
@@ -32,6 +38,7 @@
 
 #include "station/Catalogue.h"
 #include "station/Faults.h"
+#include "station/Limits.h"
 
 namespace sorvane::station {
 
@@ -46,8 +53,10 @@ struct RequestRecord
 
 struct StationOptions
 {
-    std::chrono::milliseconds delay { 0 }; // added to every service request
+    std::chrono::milliseconds delay { 0 }; // added to every service request, 0..kMaxDelayMs
     std::function<void(const RequestRecord &)> onRequest;
+    bool control = false; // serve the /_station/ control addresses
+    ConnectionLimits limits;
 };
 
 class Station
@@ -69,8 +78,10 @@ public:
     std::string baseUrl() const; // "http://127.0.0.1:PORT"
     std::string musicBaseUrl() const; // baseUrl() + "/music"
 
-    void addFault(Fault fault);
+    // False when the station already holds kMaxFaults faults.
+    bool addFault(Fault fault);
     void clearFaults();
+    // Kept to 0..kMaxDelayMs.
     void setDelay(std::chrono::milliseconds delay);
     // Drops faults, the channels' rotations and the request log.
     void reset();

@@ -19,10 +19,13 @@
 namespace {
 
 constexpr const char *kUsage
-    = "usage: sorvane-station [--port N] [--catalogue DIR] [--delay-ms N] [--quiet] [--exit-with-parent]\n"
+    = "usage: sorvane-station [--port N] [--catalogue DIR] [--delay-ms N] [--control] [--quiet]\n"
+      "                       [--exit-with-parent]\n"
       "  --port N            port on 127.0.0.1; 0 (the default) takes a free one\n"
       "  --catalogue DIR     folder with catalogue.ini (default: the demo catalogue)\n"
-      "  --delay-ms N        wait N ms before every reply\n"
+      "  --delay-ms N        wait N ms before every reply (at most 600000)\n"
+      "  --control           serve the /_station/ addresses that set faults and delays and\n"
+      "                      read the log (for tests: any local program could use them)\n"
       "  --quiet             do not log requests on stderr\n"
       "  --exit-with-parent  stop when the process that started this one ends\n";
 
@@ -42,17 +45,19 @@ int main(int argc, char **argv)
 {
     using namespace sorvane::station;
     int port = 0, delayMs = 0;
-    bool quiet = false;
+    bool quiet = false, control = false;
     std::filesystem::path catalogueDir;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--port" && hasValue && parseNumber(argv[i + 1], 0, 65535, port)) {
             ++i;
-        } else if (arg == "--delay-ms" && hasValue && parseNumber(argv[i + 1], 0, 600000, delayMs)) {
+        } else if (arg == "--delay-ms" && hasValue && parseNumber(argv[i + 1], 0, kMaxDelayMs, delayMs)) {
             ++i;
         } else if (arg == "--catalogue" && hasValue) {
             catalogueDir = argv[++i];
+        } else if (arg == "--control") {
+            control = true;
         } else if (arg == "--quiet") {
             quiet = true;
         } else if (arg == "--exit-with-parent") {
@@ -87,6 +92,7 @@ int main(int argc, char **argv)
 
     StationOptions options;
     options.delay = std::chrono::milliseconds(delayMs);
+    options.control = control;
     if (!quiet) {
         options.onRequest = [](const RequestRecord &record) {
             static std::mutex mutex;
