@@ -5,10 +5,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "RawClient.h"
 #include "station/Catalogue.h"
 
 namespace {
@@ -57,6 +64,16 @@ public:
         return line;
     }
     std::string stdoutLine() { return readLine(out_); }
+    pid_t pid() const { return pid_; }
+    // The port of the "listening on" line, 0 when it does not come.
+    int port()
+    {
+        std::smatch m;
+        const std::string ready = stdoutLine();
+        return std::regex_match(ready, m, std::regex(R"(listening on http://127\.0\.0\.1:(\d+))"))
+            ? std::stoi(m[1])
+            : 0;
+    }
     std::string stderrLine() { return readLine(err_); }
 
     // Exit status after the signal (or after exiting by itself), -1 when it is killed.
@@ -107,6 +124,139 @@ TEST(StationProgram, DefaultsToTheDemoCatalogue)
     ASSERT_TRUE(res);
     EXPECT_NE(res->body.find("好一朵美丽的茉莉花"), std::string::npos);
     EXPECT_EQ(child.finish(SIGINT), 0);
+}
+
+// A field of /proc/PID/status in KiB ("VmRSS", "VmHWM"), -1 when it is missing.
+long statusKiB(pid_t pid, const std::string &field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+std::vector<std::string> shortStation(std::vector<std::string> more = {})
+{
+    std::vector<std::string> args { "--quiet", "--catalogue", sorvane::station::shortCatalogueDir().string() };
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// Any web page the listener opens can send GETs to a loopback port: a station started
+// without --control (the demo) must not let them set faults or delays.
+TEST(StationProgram, ControlAddressesNeedTheFlag)
+{
+    for (const bool control : { false, true }) {
+        SCOPED_TRACE(control ? "--control" : "no flag");
+        Child child(shortStation(control ? std::vector<std::string> { "--control" } : std::vector<std::string> {}));
+        const int port = child.port();
+        ASSERT_NE(port, 0);
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(10);
+        for (const char *target : { "/_station/log", "/_station/delay?ms=0", "/_station/reset",
+                 "/_station/fault?path=/j/v2/channel_info&kind=status&value=503" }) {
+            auto res = client.Get(target);
+            ASSERT_TRUE(res) << target;
+            EXPECT_EQ(res->status, control ? 200 : 404) << target;
+        }
+        auto res = client.Get("/j/v2/channel_info?id=1");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, control ? 503 : 200);
+        EXPECT_EQ(child.finish(SIGTERM), 0);
+    }
+}
+
+// Clients that send their request a header line every few seconds hold a connection
+// each, never the station.
+TEST(StationProgram, SlowClientsDoNotHoldUpOthers)
+{
+    using namespace std::chrono;
+    using sorvane::station::rawtest::RawClient;
+    Child child(shortStation());
+    const int port = child.port();
+    ASSERT_NE(port, 0);
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (int i = 0; i < 8; ++i) {
+        slow.push_back(std::make_unique<RawClient>(port));
+        ASSERT_TRUE(slow.back()->send("GET /j/v2/playlist?channel=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+    }
+    std::atomic<bool> done { false };
+    std::thread feeder([&] {
+        for (int line = 0; !done; ++line) {
+            for (auto &client : slow)
+                client->send("X-Slow-" + std::to_string(line) + ": 1\r\n");
+            for (int i = 0; i < 40 && !done; ++i)
+                std::this_thread::sleep_for(milliseconds(50));
+        }
+    });
+    std::this_thread::sleep_for(milliseconds(2500)); // each has sent its second line
+
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(10);
+    const auto start = steady_clock::now();
+    auto res = client.Get("/j/v2/channel_info?id=1");
+    const auto took = duration_cast<milliseconds>(steady_clock::now() - start);
+    done = true;
+    feeder.join();
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_LT(took, seconds(1));
+    std::cout << "answered in " << took.count() << " ms beside 8 slow clients\n";
+    EXPECT_EQ(child.finish(SIGTERM), 0);
+}
+
+// A 100 MB body, announced or chunked, is refused and never held: the station reads a
+// small budget of it and closes.
+TEST(StationProgram, HugeBodiesAreRefusedWithoutTakingMemory)
+{
+    using sorvane::station::rawtest::RawClient;
+    constexpr size_t kBody = 100 * 1000 * 1000, kPiece = 1024 * 1024;
+    const std::string head = "POST /j/v2/playlist?channel=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const struct
+    {
+        const char *name;
+        std::string head;
+        bool chunked;
+    } cases[] = {
+        { "announced", head + "Content-Length: " + std::to_string(kBody) + "\r\n\r\n", false },
+        { "chunked", head + "Transfer-Encoding: chunked\r\n\r\n", true },
+    };
+    Child child(shortStation());
+    const int port = child.port();
+    ASSERT_NE(port, 0);
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(10);
+    ASSERT_TRUE(client.Get("/j/v2/channel_info?id=1"));
+    const long before = statusKiB(child.pid(), "VmRSS");
+    ASSERT_GT(before, 0);
+
+    const std::string piece(kPiece, 'x');
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient raw(port);
+        ASSERT_TRUE(raw.send(c.head));
+        size_t sent = 0;
+        while (sent < kBody) {
+            const bool ok = c.chunked ? raw.send("100000\r\n" + piece + "\r\n") : raw.send(piece);
+            if (!ok)
+                break;
+            sent += kPiece;
+        }
+        const std::string reply = raw.receive(std::chrono::seconds(5));
+        // Refused (413 or 400 for the chunks), or cut off; never served.
+        EXPECT_TRUE(reply.empty() || reply.rfind("HTTP/1.1 4", 0) == 0) << reply.substr(0, 100);
+        std::cout << c.name << ": " << sent / kPiece << " MiB sent before the station hung up, reply \""
+                  << reply.substr(0, reply.find('\r')) << "\"\n";
+    }
+    const long peak = statusKiB(child.pid(), "VmHWM"), after = statusKiB(child.pid(), "VmRSS");
+    std::cout << "VmRSS before " << before << " KiB, after " << after << " KiB, VmHWM " << peak << " KiB\n";
+    EXPECT_LT(peak - before, 20 * 1024) << "the station grew while refusing";
+    auto res = client.Get("/j/v2/channel_info?id=1");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(child.finish(SIGTERM), 0);
 }
 
 TEST(StationProgram, RefusesBadArguments)

@@ -2,8 +2,11 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <climits>
 #include <future>
+#include <thread>
 
+#include "RawClient.h"
 #include "station/Replies.h"
 #include "station/Station.h"
 
@@ -311,6 +314,112 @@ TEST_F(LiveStation, FaultsReachTheClient)
     }
 }
 
+// The hostile replies the client's robustness tests ask for, each what its kind says.
+TEST_F(LiveStation, HostileRepliesAreWhatTheySay)
+{
+    const std::string lyricTarget = "/j/v2/lyric?sid=11&ssid=aa1";
+    const std::string normalLyric = quotedValue(body(lyricTarget), "lyric", "name");
+    const std::string albumTarget = "/music/subject/500/";
+    const std::string normalPage = body(albumTarget);
+    const std::string playlistTarget = "/j/v2/playlist?channel=x";
+    auto allFF = [](const std::string &b) { return b.find_first_not_of('\xFF') == std::string::npos; };
+    auto titleOf = [](size_t length) {
+        return [length](const httplib::Result &r) {
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->status, 200);
+            EXPECT_EQ(quotedValue(r->body, "title", "sid").size(), length);
+            // The rest of the song reads as before.
+            const std::string sid = quotedValue(r->body, "sid", "sha256");
+            EXPECT_EQ(quotedValue(r->body, "artist", "is_royal"), "歌手" + sid);
+        };
+    };
+    struct Case
+    {
+        const char *kind;
+        int value;
+        std::string target;
+        std::function<void(const httplib::Result &)> check;
+    };
+    const Case cases[] = {
+        { "ff", 0, playlistTarget,
+            [&](const httplib::Result &r) {
+                ASSERT_TRUE(r);
+                EXPECT_EQ(r->status, 200);
+                EXPECT_EQ(r->body.size(), 1024u * 1024u);
+                EXPECT_TRUE(allFF(r->body));
+            } },
+        { "ff", 10, playlistTarget,
+            [&](const httplib::Result &r) {
+                ASSERT_TRUE(r);
+                EXPECT_EQ(r->body, std::string(10, '\xFF'));
+            } },
+        { "long-title", 0, playlistTarget, titleOf(1000000) },
+        { "long-title", 100, playlistTarget, titleOf(100) },
+        { "long-lyric", 0, lyricTarget,
+            [&](const httplib::Result &r) {
+                ASSERT_TRUE(r);
+                const std::string lyric = quotedValue(r->body, "lyric", "name");
+                const std::string tags
+                    = "[00:00.00][00:01.00][00:02.00][00:03.00][00:04.00][00:05.00][00:06.00][00:07.00]"
+                      "[00:08.00][00:09.00]";
+                ASSERT_EQ(lyric.rfind(tags, 0), 0u) << lyric.substr(0, 200);
+                const size_t end = lyric.find(R"(\r\n)");
+                EXPECT_EQ(end - tags.size(), 1000000u);
+                EXPECT_EQ(lyric.substr(end + 4), normalLyric); // the song's own lines follow
+            } },
+        { "padded", 0, albumTarget,
+            [&](const httplib::Result &r) {
+                ASSERT_TRUE(r);
+                EXPECT_EQ(r->status, 200);
+                EXPECT_EQ(r->body.size(), 16u * 1024 * 1024 + normalPage.size());
+                EXPECT_TRUE(r->body.ends_with(normalPage));
+                EXPECT_EQ(between(r->body, "cid=", "&amp"), "8");
+            } },
+    };
+    for (const bool overHttp : { false, true }) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(
+                std::string(c.kind) + " " + std::to_string(c.value) + (overHttp ? " over HTTP" : ""));
+            const std::string path = c.target.substr(0, c.target.find('?'));
+            if (overHttp) {
+                auto res = get("/_station/fault?path=" + path + "&kind=" + c.kind
+                    + "&value=" + std::to_string(c.value) + "&count=1");
+                ASSERT_TRUE(res);
+                ASSERT_EQ(res->status, 200);
+            } else {
+                ASSERT_TRUE(station_.addFault({ path, *faultKindFromName(c.kind), c.value, 1 }));
+            }
+            c.check(get(c.target));
+            auto next = get(c.target);
+            ASSERT_TRUE(next);
+            EXPECT_LT(next->body.size(), 100000u); // count 1: the next one is normal
+        }
+    }
+}
+
+TEST_F(LiveStation, FaultListIsBounded)
+{
+    for (size_t i = 0; i < kMaxFaults; ++i)
+        ASSERT_TRUE(station_.addFault({ "/nowhere", FaultKind::Status, 500, -1 })) << i;
+    EXPECT_FALSE(station_.addFault({ "/nowhere", FaultKind::Status, 500, -1 }));
+    auto res = get("/_station/fault?path=/nowhere&kind=status");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 409);
+    ASSERT_TRUE(get("/_station/reset"));
+    EXPECT_TRUE(station_.addFault({ "/nowhere", FaultKind::Status, 500, -1 }));
+}
+
+TEST_F(LiveStation, BodiesOverTheLimitAreRefused)
+{
+    const size_t limit = ConnectionLimits {}.maxBodyBytes;
+    auto big = client_->Post("/j/v2/playlist?channel=1", std::string(limit + 1, 'x'), "text/plain");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->status, 413);
+    auto small = client_->Post("/j/v2/playlist?channel=1", std::string(limit, 'x'), "text/plain");
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->status, 404); // read, and then not served: the station answers GET only
+}
+
 TEST_F(LiveStation, FaultsMatchPathPrefixesUntilCleared)
 {
     station_.addFault({ "/j/v2/lyric", FaultKind::Status, 502, -1 });
@@ -358,7 +467,9 @@ TEST_F(LiveStation, BadControlRequestsAreRefused)
     for (const char *target : { "/_station/fault?path=/a&kind=explode",
              "/_station/fault?path=/a&kind=delay&value=-5", "/_station/fault?path=/a&kind=status&value=42",
              "/_station/fault?path=/a&kind=drop&count=0", "/_station/fault?path=/a&kind=delay&value=x",
-             "/_station/delay?ms=", "/_station/delay?ms=9999999" }) {
+             "/_station/fault?path=/a&kind=delay&value=600001",
+             "/_station/fault?path=/a&kind=ff&value=67108865", "/_station/delay?ms=",
+             "/_station/delay?ms=9999999" }) {
         auto res = get(target);
         ASSERT_TRUE(res) << target;
         EXPECT_EQ(res->status, 400) << target;
@@ -405,6 +516,87 @@ TEST(StationLifetime, StopEndsPendingDelaysAtOnce)
     EXPECT_FALSE(pending.get());
     EXPECT_EQ(seen.load(), 1);
     station.stop();
+}
+
+TEST(FaultPlan, DelaysAddUpToTheLongestDelayAtMost)
+{
+    const struct
+    {
+        std::vector<int> delays;
+        int planned;
+    } cases[] = {
+        { { 100, 250 }, 350 },
+        { { -5 }, 0 },
+        { { INT_MAX }, kMaxDelayMs },
+        { std::vector<int>(kMaxFaults, kMaxDelayMs), kMaxDelayMs },
+        { { kMaxDelayMs - 1, 2 }, kMaxDelayMs },
+    };
+    for (const auto &c : cases) {
+        FaultList list;
+        for (int ms : c.delays)
+            ASSERT_TRUE(list.add({ "", FaultKind::Delay, ms, 1 }));
+        EXPECT_EQ(list.take("/j/v2/playlist").delayMs, c.planned) << c.delays.front();
+    }
+}
+
+// A delay too large for an int is held as the longest delay, not wrapped round to none.
+TEST(StationLifetime, HugeDelayIsClampedNotWrapped)
+{
+    Station station(smallCatalogue());
+    ASSERT_TRUE(station.start());
+    station.setDelay(std::chrono::milliseconds(int64_t(1) << 32));
+    auto pending = std::async(std::launch::async, [port = station.port()] {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(60);
+        return static_cast<bool>(client.Get("/j/v2/channel_info?id=1"));
+    });
+    EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+    station.stop();
+    EXPECT_FALSE(pending.get());
+}
+
+TEST(StationLimits, RequestMustArriveWithinItsTime)
+{
+    StationOptions options;
+    options.limits.requestTime = std::chrono::milliseconds(1000);
+    Station station(smallCatalogue(), options);
+    ASSERT_TRUE(station.start());
+    rawtest::RawClient slow(station.port());
+    ASSERT_TRUE(slow.send("GET /j/v2/channel_info?id=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+    const auto start = std::chrono::steady_clock::now();
+    bool closed = false;
+    for (int i = 0; i < 50 && !closed; ++i) { // a header line every 200 ms, 10 s in all
+        slow.receive(std::chrono::milliseconds(200), &closed);
+        if (!closed && !slow.send("X-Slow: " + std::to_string(i) + "\r\n"))
+            closed = true;
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(station.requests().empty());
+}
+
+TEST(StationLimits, ConnectionsBeyondTheLimitAreTurnedAway)
+{
+    StationOptions options;
+    options.limits.maxConnections = 2;
+    Station station(smallCatalogue(), options);
+    ASSERT_TRUE(station.start());
+    auto idle = std::make_unique<rawtest::RawClient>(station.port());
+    rawtest::RawClient other(station.port());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // both taken in
+    httplib::Client client("127.0.0.1", station.port());
+    client.set_read_timeout(5);
+    auto busy = client.Get("/j/v2/channel_info?id=1");
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->status, 503);
+    idle.reset();
+    int status = 0;
+    for (int i = 0; i < 100 && status != 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        auto res = client.Get("/j/v2/channel_info?id=1");
+        status = res ? res->status : 0;
+    }
+    EXPECT_EQ(status, 200);
 }
 
 TEST(StationLifetime, StopDoesNotWaitForIdleKeptAliveConnections)
