@@ -139,7 +139,8 @@ long statusKiB(pid_t pid, const std::string &field)
 
 std::vector<std::string> shortStation(std::vector<std::string> more = {})
 {
-    std::vector<std::string> args { "--quiet", "--catalogue", sorvane::station::shortCatalogueDir().string() };
+    std::vector<std::string> args { "--quiet", "--catalogue",
+        sorvane::station::shortCatalogueDir().string() };
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
@@ -150,7 +151,8 @@ TEST(StationProgram, ControlAddressesNeedTheFlag)
 {
     for (const bool control : { false, true }) {
         SCOPED_TRACE(control ? "--control" : "no flag");
-        Child child(shortStation(control ? std::vector<std::string> { "--control" } : std::vector<std::string> {}));
+        Child child(
+            shortStation(control ? std::vector<std::string> { "--control" } : std::vector<std::string> {}));
         const int port = child.port();
         ASSERT_NE(port, 0);
         httplib::Client client("127.0.0.1", port);

@@ -464,12 +464,12 @@ TEST_F(LiveStation, DelaysAddUpAndThenTheReplyComes)
 
 TEST_F(LiveStation, BadControlRequestsAreRefused)
 {
-    for (const char *target : { "/_station/fault?path=/a&kind=explode",
-             "/_station/fault?path=/a&kind=delay&value=-5", "/_station/fault?path=/a&kind=status&value=42",
-             "/_station/fault?path=/a&kind=drop&count=0", "/_station/fault?path=/a&kind=delay&value=x",
-             "/_station/fault?path=/a&kind=delay&value=600001",
-             "/_station/fault?path=/a&kind=ff&value=67108865", "/_station/delay?ms=",
-             "/_station/delay?ms=9999999" }) {
+    for (const char *target :
+        { "/_station/fault?path=/a&kind=explode", "/_station/fault?path=/a&kind=delay&value=-5",
+            "/_station/fault?path=/a&kind=status&value=42", "/_station/fault?path=/a&kind=drop&count=0",
+            "/_station/fault?path=/a&kind=delay&value=x", "/_station/fault?path=/a&kind=delay&value=600001",
+            "/_station/fault?path=/a&kind=ff&value=67108865",
+            "/_station/delay?ms=", "/_station/delay?ms=9999999" }) {
         auto res = get(target);
         ASSERT_TRUE(res) << target;
         EXPECT_EQ(res->status, 400) << target;

@@ -43,9 +43,9 @@ public:
         auto done = std::make_shared<std::atomic<bool>>(false);
         try {
             m_workers.push_back({ std::thread([fn, done] {
-                fn();
-                *done = true;
-            }),
+                                     fn();
+                                     *done = true;
+                                 }),
                 done });
         } catch (const std::system_error &) {
             t_refuseHere = true;
