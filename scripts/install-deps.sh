@@ -9,10 +9,14 @@ packages=(
     # libraries
     qt6-base-dev qt6-svg-dev libqt6svg6 libmpv-dev libcurl4-openssl-dev ca-certificates
     libcpp-httplib-dev libx11-dev libxtst-dev libxext-dev libgl-dev libxcb-shape0-dev
+    # the station's music library: tags, covers and lyrics of local files
+    libtag1-dev
     # runtime: fonts for Chinese text, X11 plugin deps
     fonts-noto-cjk libxcb-cursor0
     # demo catalogue: songs are synthesised and encoded at build time
     lame
+    # tests: music files of the generated test library are encoded at test time
+    ffmpeg flac vorbis-tools
     # tests: GoogleTest, Google Benchmark, a QR decoder as oracle, a headless X server
     # with a session bus, XTest key presses, a compositor for screenshots
     libgtest-dev libgmock-dev libbenchmark-dev zbar-tools xvfb xauth dbus dbus-x11 xdotool

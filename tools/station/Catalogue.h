@@ -21,6 +21,7 @@
 //
 // File names are plain names inside the folder (no "/", not "." or ".."), at most 64 MiB.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -47,6 +48,11 @@ struct Song
     std::optional<std::string> lyric; // LRC text (UTF-8, lines ended by "\n")
 
     std::string sha256; // hex digest of audio, filled by Catalogue
+
+    // Songs of a music library keep their files on disk: audio and cover stay empty
+    // and these tell the replies what the library serves.
+    std::uintmax_t audioFileSize = 0;
+    bool coverOnDisk = false;
 };
 
 class Catalogue

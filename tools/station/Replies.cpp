@@ -150,7 +150,7 @@ std::string audioUrl(const Song &song, std::string_view base)
 
 std::string coverUrl(const Song &song, std::string_view base)
 {
-    if (song.cover.empty())
+    if (song.cover.empty() && !song.coverOnDisk)
         return {};
     return std::string(base) + "/cover/" + song.sid + "." + song.coverExt;
 }
@@ -162,6 +162,10 @@ std::string contentTypeOf(std::string_view ext)
         { "ogg", "audio/ogg" },
         { "wav", "audio/wav" },
         { "m4a", "audio/mp4" },
+        { "mp4", "audio/mp4" },
+        { "flac", "audio/flac" },
+        { "opus", "audio/ogg" },
+        { "oga", "audio/ogg" },
         { "png", "image/png" },
         { "jpg", "image/jpeg" },
         { "jpeg", "image/jpeg" },
@@ -175,7 +179,12 @@ std::string contentTypeOf(std::string_view ext)
 
 std::string channelInfoReply(std::string_view channelId, std::string_view base)
 {
-    const auto name = channelName(channelId);
+    return channelInfoReply(channelId, channelName(channelId), base);
+}
+
+std::string channelInfoReply(
+    std::string_view channelId, const std::optional<std::string> &name, std::string_view base)
+{
     if (!name)
         return R"({"status":false,"msg":"channel not found"})";
     return R"({"status":true,"data":{"res":{"name":)" + jsonString(*name) + R"(,"cover":)"
@@ -205,7 +214,7 @@ std::string playlistReply(std::span<const Song *const> songs, std::string_view b
         out += R"(,"artist":)" + jsonString(s.artist);
         out += R"(,"is_royal":false)";
         out += R"(,"kbps":)" + jsonString(s.kbps);
-        out += R"(,"available_formats":{)" + jsonString(s.kbps) + ":" + std::to_string(s.audio.size() / 1024)
+        out += R"(,"available_formats":{)" + jsonString(s.kbps) + ":" + std::to_string((s.audio.empty() ? s.audioFileSize : s.audio.size()) / 1024)
             + "}";
         out += R"(,"length":)" + std::to_string(s.lengthSeconds) + "}";
     }
@@ -214,14 +223,23 @@ std::string playlistReply(std::span<const Song *const> songs, std::string_view b
 
 std::string lyricReply(const Song &song)
 {
-    const std::string lyric = song.lyric ? withCrLf(*song.lyric) : std::string(kNoLyricText);
+    return lyricReply(song, song.lyric);
+}
+
+std::string lyricReply(const Song &song, const std::optional<std::string> &text)
+{
+    const std::string lyric = text ? withCrLf(*text) : std::string(kNoLyricText);
     return R"({"lyric":)" + jsonString(lyric) + R"(,"name":)" + jsonString(song.title) + R"(,"sid":)"
         + jsonString(song.sid) + "}";
 }
 
 std::string songPageReply(const Song &song, std::string_view base)
 {
-    const std::string name = channelName(song.channel).value_or(song.artist);
+    return songPageReply(song, channelName(song.channel).value_or(song.artist), base);
+}
+
+std::string songPageReply(const Song &song, std::string_view name, std::string_view base)
+{
     return R"({"sid":)" + jsonString(song.sid) + R"(,"ssid":)" + jsonString(song.ssid) + R"(,"title":)"
         + jsonString(song.title) + R"(,"artist":)" + jsonString(song.artist) + R"(,"albumtitle":)"
         + jsonString(song.albumTitle) + R"(,"url":)" + jsonString(audioUrl(song, base))
@@ -244,7 +262,11 @@ std::string albumPage(std::span<const Song *const> songs, std::string_view base)
 
 std::string channelPage(std::string_view channelId, const Song *start)
 {
-    const std::string name = channelName(channelId).value_or(std::string(channelId));
+    return channelPage(channelId, channelName(channelId).value_or(std::string(channelId)), start);
+}
+
+std::string channelPage(std::string_view channelId, std::string_view name, const Song *start)
+{
     std::string out = "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head><meta charset=\"utf-8\"><title>"
         + htmlEscape(name) + " MHz</title></head>\n<body>\n<h1>" + htmlEscape(name) + " MHz</h1>\n";
     if (start)

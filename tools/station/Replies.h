@@ -33,6 +33,9 @@ std::string contentTypeOf(std::string_view extension);
 // {"status":true,"data":{"res":{"name":…,"cover":…,…}}}; an unknown id gets
 // {"status":false,…} without a name.
 std::string channelInfoReply(std::string_view channelId, std::string_view base);
+// The same for a channel named by its source (nothing: an unknown channel).
+std::string channelInfoReply(
+    std::string_view channelId, const std::optional<std::string> &name, std::string_view base);
 // {"r":0,…,"song":[{"albumtitle":…,"url":…,"file_ext":…,"album":…,"ssid":…,"title":…,
 // "sid":…,"sha256":…,"status":0,"picture":…,"update_time":…,"artist":…,"is_royal":false,
 // "kbps":…,"available_formats":{…},"length":…},…]}
@@ -40,12 +43,18 @@ std::string playlistReply(std::span<const Song *const> songs, std::string_view b
 // {"lyric":"[ti:…]\r\n[00:00.25]…\r\n…","name":…,"sid":…}: every lyric line, the last one
 // too, ends with the escaped line break; a song without lyrics gets kNoLyricText.
 std::string lyricReply(const Song &song);
+// The same with the lyric text given apart from the song.
+std::string lyricReply(const Song &song, const std::optional<std::string> &lyric);
 // The song's record with its related channel, {…,"related_channel":{"cover":"….jpg",
 // "id":<channel>,"name":…}}.
 std::string songPageReply(const Song &song, std::string_view base);
+// The same with the related channel's name given (the demo's is the channel list's name
+// of song.channel, else the artist).
+std::string songPageReply(const Song &song, std::string_view channelName, std::string_view base);
 // HTML album page of the music site holding "cid=<channel>&amp;"; songs must not be empty.
 std::string albumPage(std::span<const Song *const> songs, std::string_view base);
 // HTML page a shared link opens.
 std::string channelPage(std::string_view channelId, const Song *start);
+std::string channelPage(std::string_view channelId, std::string_view channelName, const Song *start);
 
 } // namespace sorvane::station

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -19,6 +21,7 @@
 
 #include "station/GuardedServer.h"
 #include "station/Replies.h"
+#include "station/SongSource.h"
 
 namespace sorvane::station {
 
@@ -31,10 +34,63 @@ constexpr std::string_view kText = "text/plain; charset=utf-8";
 
 struct Reply
 {
+    Reply(int s, std::string b, std::string type)
+        : status(s)
+        , body(std::move(b))
+        , contentType(std::move(type))
+    {
+    }
+
     int status = 200;
     std::string body;
     std::string contentType;
+    std::filesystem::path file; // sent instead of body when set
+    std::uintmax_t fileSize = 0;
 };
+
+// Reads a file served from disk at any offset, from the server's threads.
+class FileReader
+{
+public:
+    explicit FileReader(const std::filesystem::path &path)
+        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+    }
+    ~FileReader()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileReader(const FileReader &) = delete;
+    FileReader &operator=(const FileReader &) = delete;
+
+    bool ok() const { return m_fd >= 0; }
+    // Bytes read at offset, 0 at the end or on an error.
+    size_t read(size_t offset, char *buffer, size_t length) const
+    {
+        const ssize_t got = ::pread(m_fd, buffer, length, static_cast<off_t>(offset));
+        return got > 0 ? static_cast<size_t>(got) : 0;
+    }
+
+private:
+    int m_fd;
+};
+
+// The whole file, for the faults that rewrite a body; empty when it cannot be read.
+std::string readWhole(const std::filesystem::path &path, std::uintmax_t size)
+{
+    FileReader file(path);
+    std::string out(static_cast<size_t>(std::min<std::uintmax_t>(size, 256u << 20)), '\0');
+    size_t done = 0;
+    while (file.ok() && done < out.size()) {
+        const size_t got = file.read(done, out.data() + done, out.size() - done);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    out.resize(done);
+    return out;
+}
 
 Reply json(std::string body)
 {
@@ -193,7 +249,7 @@ std::string RequestRecord::line() const
 
 struct Station::Impl
 {
-    Catalogue catalogue;
+    std::shared_ptr<SongSource> source;
     StationOptions options;
     GuardedServer server;
     std::thread thread;
@@ -204,12 +260,11 @@ struct Station::Impl
     std::mutex mutex; // guards what follows
     std::condition_variable wake;
     bool stopping = false;
-    std::map<std::string, size_t> rotation;
     std::deque<RequestRecord> log;
     uint64_t served = 0;
 
-    Impl(Catalogue c, StationOptions o)
-        : catalogue(std::move(c))
+    Impl(std::shared_ptr<SongSource> s, StationOptions o)
+        : source(std::move(s))
         , options(std::move(o))
         , server(options.limits)
     {
@@ -235,40 +290,32 @@ struct Station::Impl
         return !wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
     }
 
-    std::vector<const Song *> nextSongs(const std::string &channel)
+    static std::vector<const Song *> raw(const std::vector<SongPtr> &songs)
     {
-        const auto &songs = catalogue.songs();
-        const size_t n = songs.size();
-        std::lock_guard lock(mutex);
-        auto [it, fresh] = rotation.try_emplace(channel, 0);
-        if (fresh) {
-            if (auto id = parseInt(channel, -999999999, 999999999))
-                it->second = static_cast<size_t>(std::abs(*id)) % n;
-        }
-        const size_t first = it->second;
-        it->second = (first + 1) % n;
-        std::vector<const Song *> out { &songs[first] };
-        if (n > 1)
-            out.push_back(&songs[(first + 1) % n]);
+        std::vector<const Song *> out;
+        for (const auto &song : songs)
+            out.push_back(song.get());
         return out;
     }
 
     Reply route(const httplib::Request &req)
     {
         const std::string &path = req.path;
-        if (path == "/j/v2/channel_info")
-            return json(channelInfoReply(req.get_param_value("id"), base()));
+        if (path == "/j/v2/channel_info") {
+            const std::string id = req.get_param_value("id");
+            return json(channelInfoReply(id, source->channelName(id), base()));
+        }
         if (path == "/j/v2/playlist") {
             if (!req.has_param("channel"))
                 return { 400, R"({"r":1,"err":"missing channel"})", std::string(kJson) };
-            const auto songs = nextSongs(req.get_param_value("channel"));
-            return json(playlistReply(songs, base()));
+            const auto songs = source->nextSongs(req.get_param_value("channel"));
+            return json(playlistReply(raw(songs), base()));
         }
         if (path == "/j/v2/lyric") {
-            const Song *song = catalogue.findSid(req.get_param_value("sid"));
+            const SongPtr song = source->findSid(req.get_param_value("sid"));
             if (!song || song->ssid != req.get_param_value("ssid"))
                 return { 200, std::string(kNoLyricReply), std::string(kText) };
-            return json(lyricReply(*song));
+            return json(lyricReply(*song, source->lyric(*song)));
         }
         if (path.starts_with("/j/v2/song/")) {
             // /j/v2/song/<sid>g<ssid>/
@@ -276,35 +323,40 @@ struct Station::Impl
             if (id.ends_with('/'))
                 id.remove_suffix(1);
             const auto g = id.find('g');
-            const Song *song = g == std::string_view::npos ? nullptr : catalogue.findSid(id.substr(0, g));
+            const SongPtr song = g == std::string_view::npos ? nullptr : source->findSid(id.substr(0, g));
             if (!song || song->ssid != id.substr(g + 1))
                 return { 404, R"({"r":1,"err":"song not found"})", std::string(kJson) };
-            return json(songPageReply(*song, base()));
+            const std::string name = source->channelName(song->channel).value_or(song->artist);
+            return json(songPageReply(*song, name, base()));
         }
-        if (path.starts_with("/channel/"))
-            return html(channelPage(path.substr(9), catalogue.findSid(req.get_param_value("start"))));
+        if (path.starts_with("/channel/")) {
+            const std::string id = path.substr(9);
+            const SongPtr start = source->findSid(req.get_param_value("start"));
+            return html(channelPage(id, source->channelName(id).value_or(id), start.get()));
+        }
         if (path.starts_with("/audio/") || path.starts_with("/cover/")) {
             const bool audio = path[1] == 'a';
             const std::string_view name = std::string_view(path).substr(7);
             const auto dot = name.rfind('.');
-            const Song *song
-                = dot == std::string_view::npos ? nullptr : catalogue.findSid(name.substr(0, dot));
+            const SongPtr song = dot == std::string_view::npos ? nullptr : source->findSid(name.substr(0, dot));
             if (!song)
                 return notFound();
-            const std::string &ext = audio ? song->audioExt : song->coverExt;
-            const std::string &bytes = audio ? song->audio : song->cover;
-            if (bytes.empty() || name.substr(dot + 1) != ext)
+            auto media = audio ? source->audio(*song) : source->cover(*song);
+            if (!media || name.substr(dot + 1) != media->ext)
                 return notFound();
-            return { 200, bytes, contentTypeOf(ext) };
+            Reply reply(200, std::move(media->bytes), contentTypeOf(media->ext));
+            reply.file = std::move(media->file);
+            reply.fileSize = media->size;
+            return reply;
         }
         if (path.starts_with("/music/")) {
             std::string album = path.substr(6);
-            auto songs = catalogue.albumSongs(album);
+            auto songs = source->albumSongs(album);
             if (songs.empty() && !album.ends_with('/'))
-                songs = catalogue.albumSongs(album + "/");
+                songs = source->albumSongs(album + "/");
             if (songs.empty() || !album.starts_with("/subject/"))
                 return notFound();
-            return html(albumPage(songs, base()));
+            return html(albumPage(raw(songs), base()));
         }
         if (path == "/")
             return { 200, "sorvane station\n", std::string(kText) };
@@ -371,8 +423,8 @@ struct Station::Impl
     void reset()
     {
         faults.clear();
+        source->resetRotations();
         std::lock_guard lock(mutex);
-        rotation.clear();
         log.clear();
     }
 
@@ -386,6 +438,28 @@ struct Station::Impl
         }
         if (options.onRequest)
             options.onRequest(entry);
+    }
+
+    // A file on disk goes out as it is read, so a large file is never held in memory;
+    // cpp-httplib asks the provider for the requested range only.
+    static void sendFile(const Reply &reply, httplib::Response &res)
+    {
+        auto file = std::make_shared<FileReader>(reply.file);
+        if (!file->ok()) {
+            const Reply missing = notFound();
+            res.status = missing.status;
+            res.set_content(missing.body, missing.contentType.c_str());
+            return;
+        }
+        res.set_content_provider(static_cast<size_t>(reply.fileSize), reply.contentType,
+            [file](size_t offset, size_t length, httplib::DataSink &sink) {
+                char buffer[64 * 1024];
+                const size_t got = file->read(offset, buffer, std::min(length, sizeof buffer));
+                if (got == 0)
+                    return false; // the file shrank: end the connection
+                sink.write(buffer, got);
+                return true;
+            });
     }
 
     void handle(const httplib::Request &req, httplib::Response &res)
@@ -415,6 +489,10 @@ struct Station::Impl
             entry.fault = "delay";
 
         Reply reply = route(req);
+        if (plan.action && !reply.file.empty()) {
+            reply.body = readWhole(reply.file, reply.fileSize);
+            reply.file.clear();
+        }
         if (plan.action) {
             const Fault &fault = *plan.action;
             const int value = fault.value > 0 ? fault.value : defaultFaultValue(fault.kind);
@@ -471,13 +549,21 @@ struct Station::Impl
         if (reply.status != 200)
             res.status = reply.status;
         entry.status = reply.status == 200 && !req.ranges.empty() ? 206 : reply.status;
-        res.set_content(std::move(reply.body), reply.contentType.c_str());
+        if (!reply.file.empty())
+            sendFile(reply, res);
+        else
+            res.set_content(std::move(reply.body), reply.contentType.c_str());
         record(std::move(entry));
     }
 };
 
 Station::Station(Catalogue catalogue, StationOptions options)
-    : m_impl(std::make_unique<Impl>(std::move(catalogue), std::move(options)))
+    : Station(std::make_shared<CatalogueSource>(std::move(catalogue)), std::move(options))
+{
+}
+
+Station::Station(std::shared_ptr<SongSource> source, StationOptions options)
+    : m_impl(std::make_unique<Impl>(std::move(source), std::move(options)))
 {
 }
 
@@ -488,7 +574,7 @@ Station::~Station()
 
 bool Station::start(int port)
 {
-    if (m_impl->thread.joinable() || m_impl->catalogue.songs().empty())
+    if (m_impl->thread.joinable() || !m_impl->source->canServe())
         return false;
     // A client hanging up mid-reply must not end the process.
     ::signal(SIGPIPE, SIG_IGN);

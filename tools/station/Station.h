@@ -23,9 +23,7 @@
 // Every connection has its own thread and its requests are kept to the limits of
 // station/Limits.h, so slow or huge requests hold only their own connection.
 //
-// Each channel id has its own rotation through the catalogue; it starts at the song
-// whose index is |id| modulo the number of songs (0 for ids that are not integers),
-// and every playlist request moves it on by one song.
+// Channel names, rotations and files come from the song source (station/SongSource.h).
 //
 // Threads: every public member may be called from any thread. Requests are served on
 // the server's own threads; onRequest runs there too.
@@ -39,6 +37,7 @@
 #include "station/Catalogue.h"
 #include "station/Faults.h"
 #include "station/Limits.h"
+#include "station/SongSource.h"
 
 namespace sorvane::station {
 
@@ -63,6 +62,8 @@ class Station
 {
 public:
     explicit Station(Catalogue catalogue, StationOptions options = {});
+    // Serves any source of songs (a music library, for one).
+    explicit Station(std::shared_ptr<SongSource> source, StationOptions options = {});
     ~Station(); // stops
     Station(const Station &) = delete;
     Station &operator=(const Station &) = delete;

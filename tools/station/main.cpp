@@ -1,4 +1,4 @@
-// sorvane-station: serves a catalogue as the radio service and its music site on
+// sorvane-station: serves a catalogue or a music library as the radio service and its music site on
 // 127.0.0.1 until SIGINT or SIGTERM.
 //
 // The only line on stdout is "listening on http://127.0.0.1:PORT" once it serves;
@@ -15,14 +15,17 @@
 
 #include "station/Catalogue.h"
 #include "station/Station.h"
+#include "station/library/IndexCache.h"
+#include "station/library/Library.h"
 
 namespace {
 
 constexpr const char *kUsage
-    = "usage: sorvane-station [--port N] [--catalogue DIR] [--delay-ms N] [--control] [--quiet]\n"
-      "                       [--exit-with-parent]\n"
+    = "usage: sorvane-station [--port N] [--catalogue DIR | --library DIR] [--delay-ms N]\n"
+      "                       [--control] [--quiet] [--exit-with-parent]\n"
       "  --port N            port on 127.0.0.1; 0 (the default) takes a free one\n"
       "  --catalogue DIR     folder with catalogue.ini (default: the demo catalogue)\n"
+      "  --library DIR       serve the music files under DIR instead of a catalogue\n"
       "  --delay-ms N        wait N ms before every reply (at most 600000)\n"
       "  --control           serve the /_station/ addresses that set faults and delays and\n"
       "                      read the log (for tests: any local program could use them)\n"
@@ -39,6 +42,14 @@ bool parseNumber(const char *text, int low, int high, int &out)
     return true;
 }
 
+// One line on stderr; lines from several threads never mix.
+void logLine(const std::string &line)
+{
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -46,7 +57,7 @@ int main(int argc, char **argv)
     using namespace sorvane::station;
     int port = 0, delayMs = 0;
     bool quiet = false, control = false;
-    std::filesystem::path catalogueDir;
+    std::filesystem::path catalogueDir, libraryDir;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -54,10 +65,12 @@ int main(int argc, char **argv)
             ++i;
         } else if (arg == "--delay-ms" && hasValue && parseNumber(argv[i + 1], 0, kMaxDelayMs, delayMs)) {
             ++i;
-        } else if (arg == "--catalogue" && hasValue) {
+        } else if (arg == "--catalogue" && hasValue && libraryDir.empty()) {
             catalogueDir = argv[++i];
         } else if (arg == "--control") {
             control = true;
+        } else if (arg == "--library" && hasValue && catalogueDir.empty()) {
+            libraryDir = argv[++i];
         } else if (arg == "--quiet") {
             quiet = true;
         } else if (arg == "--exit-with-parent") {
@@ -72,14 +85,22 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    if (catalogueDir.empty())
-        catalogueDir = demoCatalogueDir();
-
-    std::string error;
-    auto catalogue = Catalogue::load(catalogueDir, error);
-    if (!catalogue) {
-        std::fprintf(stderr, "sorvane-station: %s\n", error.c_str());
+    std::error_code ec;
+    if (!libraryDir.empty() && !std::filesystem::is_directory(libraryDir, ec)) {
+        std::fprintf(stderr, "sorvane-station: %s: not a folder\n", libraryDir.c_str());
         return 1;
+    }
+    std::shared_ptr<SongSource> source;
+    if (libraryDir.empty()) {
+        if (catalogueDir.empty())
+            catalogueDir = demoCatalogueDir();
+        std::string error;
+        auto catalogue = Catalogue::load(catalogueDir, error);
+        if (!catalogue) {
+            std::fprintf(stderr, "sorvane-station: %s\n", error.c_str());
+            return 1;
+        }
+        source = std::make_shared<CatalogueSource>(std::move(*catalogue));
     }
 
     // Signals are taken by sigwait below, so block them before any thread starts.
@@ -94,13 +115,18 @@ int main(int argc, char **argv)
     options.delay = std::chrono::milliseconds(delayMs);
     options.control = control;
     if (!quiet) {
-        options.onRequest = [](const RequestRecord &record) {
-            static std::mutex mutex;
-            std::lock_guard lock(mutex);
-            std::fprintf(stderr, "%s\n", record.line().c_str());
-        };
+        options.onRequest = [](const RequestRecord &record) { logLine(record.line()); };
     }
-    Station station(std::move(*catalogue), std::move(options));
+    if (!libraryDir.empty()) {
+        // The scan starts here, after the signals are blocked, so its threads leave
+        // them to sigwait.
+        library::LibraryOptions libraryOptions;
+        libraryOptions.cacheDir = library::defaultCacheDir();
+        libraryOptions.log = [](const std::string &line) { logLine("sorvane-station: " + line); };
+        auto music = std::make_shared<library::Library>(libraryDir, std::move(libraryOptions));
+        source = std::move(music);
+    }
+    Station station(std::move(source), std::move(options));
     if (!station.start(port)) {
         std::fprintf(stderr, "sorvane-station: cannot listen on 127.0.0.1:%d\n", port);
         return 1;
