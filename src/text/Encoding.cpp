@@ -170,6 +170,55 @@ GbString cutToLength(std::string_view text, std::size_t maxBytes)
     return GbString(text.substr(0, end));
 }
 
+bool isUtf8(std::string_view bytes)
+{
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    for (std::size_t i = 0; i < bytes.size();) {
+        const unsigned char b0 = at(i);
+        if (b0 < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t n = 0;
+        unsigned char lo = 0x80, hi = 0xBF; // range of the second byte
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            n = 2;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            n = 3;
+            if (b0 == 0xE0)
+                lo = 0xA0; // no overlong forms
+            if (b0 == 0xED)
+                hi = 0x9F; // no surrogates
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            n = 4;
+            if (b0 == 0xF0)
+                lo = 0x90;
+            if (b0 == 0xF4)
+                hi = 0x8F; // nothing above U+10FFFF
+        } else {
+            return false;
+        }
+        if (i + n > bytes.size() || at(i + 1) < lo || at(i + 1) > hi)
+            return false;
+        for (std::size_t k = 2; k < n; ++k)
+            if ((at(i + k) & 0xC0) != 0x80)
+                return false;
+        i += n;
+    }
+    return true;
+}
+
+bool isWellFormedGb(std::string_view bytes)
+{
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t n = charLength(bytes, i);
+        if (n == 1 && static_cast<unsigned char>(bytes[i]) > 0x80)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
 std::size_t charLength(std::string_view text, std::size_t pos)
 {
     const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };

@@ -47,6 +47,12 @@ inline constexpr std::size_t kMaxShownTextBytes = 1024;
 // whole text when it is no longer.
 GbString cutToLength(std::string_view text, std::size_t maxBytes = kMaxShownTextBytes);
 
+// Whether `bytes` is valid UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
+bool isUtf8(std::string_view bytes);
+// Whether every byte of `bytes` from 0x81 up starts or continues a two- or four-byte
+// GB18030 character, as charLength() walks it (0x80, the euro sign, counts as a character).
+bool isWellFormedGb(std::string_view bytes);
+
 // Length in bytes (1, 2 or 4) of the GB18030 character that starts at `pos`. A byte that
 // does not start a valid multi-byte sequence, or a sequence cut off by the end of the
 // text, counts as one byte, so walking always advances and never leaves the text.
