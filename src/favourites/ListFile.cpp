@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <string_view>
+#include <vector>
 #include <string>
 
 namespace sorvane::favourites {
@@ -21,6 +24,21 @@ std::size_t readCount(const IniFile &file, const char *key, std::size_t limit)
 {
     const std::int64_t n = storage::parseWholeNumber(file.get("Rect", key, "0"));
     return n <= 0 ? 0 : static_cast<std::size_t>(std::min<std::int64_t>(n, static_cast<std::int64_t>(limit)));
+}
+
+// The row a section name stands for: a decimal number without leading zeros, as the
+// writer names them.
+std::optional<std::size_t> rowIndex(std::string_view name)
+{
+    if (name.empty() || name.size() > 9 || (name.size() > 1 && name[0] == '0'))
+        return std::nullopt;
+    std::size_t r = 0;
+    for (const char c : name) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        r = r * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return r;
 }
 
 int toInt(std::int64_t n)
@@ -82,12 +100,19 @@ void readListFile(ListModel &list, const IniFile &file)
         column.title = file.get("Cols", "Name" + to_string(i));
     }
 
+    // Only the row sections the file holds: a count larger than the file (a damaged or
+    // hostile "Rows") adds no empty rows, so reading and the next save stay as small as
+    // the file.
     const std::size_t rows = readCount(file, "Rows", kMaxListFileRows);
-    for (std::size_t r = 0; r < rows; ++r) {
+    std::vector<std::size_t> present;
+    for (const GbString &name : file.sectionNames())
+        if (const std::optional<std::size_t> r = rowIndex(name); r && *r < rows)
+            present.push_back(*r);
+    std::sort(present.begin(), present.end());
+    present.erase(std::unique(present.begin(), present.end()), present.end());
+    for (const std::size_t r : present) {
         const std::size_t row = list.appendRow();
         const std::string section = to_string(r);
-        if (!file.hasSection(section))
-            continue; // a row of empty cells
         // The first cell is read even when the file names no columns, as the list widget
         // always has an item text.
         list.setCell(row, 0, file.get(section, "0"));

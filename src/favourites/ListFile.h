@@ -36,9 +36,10 @@ void writeListFile(const ListModel &list, storage::IniFile &file);
 
 // Fills `list` from `file`: with K = Rect/Cols and R = Rect/Rows (0 when missing),
 // appends columns (empty title, width 0) until there are K, sets the first K columns'
-// widths and titles (0 and empty when missing), then appends R rows read from sections
-// "0" .. R-1 (a missing cell or row section reads as empty). Other columns and rows of
-// `list` are left as they are; the display settings are not touched.
+// widths and titles (0 and empty when missing), then appends one row for each row section
+// "0" .. R-1 the file holds, in their order (a missing cell reads as empty; a missing
+// section adds no row, so the rows never outnumber the file's sections). Other columns
+// and rows of `list` are left as they are; the display settings are not touched.
 void readListFile(ListModel &list, const storage::IniFile &file);
 
 // Writes the list into the file at `path`, keeping what else the file holds; creates it

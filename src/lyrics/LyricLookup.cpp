@@ -123,7 +123,7 @@ text::GbString findLyricLine(std::string_view reply, std::string_view position)
         i += step(r, i);
     }
     finishPiece();
-    return service::jsonUnescape(result);
+    return text::cutToLength(service::jsonUnescape(result));
 }
 
 LyricLookup::LyricLookup(text::GbString reply)

@@ -14,8 +14,8 @@
 
 namespace sorvane::lyrics {
 
-// The line tagged with `position` ("mm:ss") in a raw lyric reply, JSON-decoded; empty
-// when no line is found.
+// The line tagged with `position` ("mm:ss") in a raw lyric reply, JSON-decoded and cut to
+// text::kMaxShownTextBytes; empty when no line is found.
 //
 // The reply is split at every "[". For each piece holding `position`, the line is the
 // text after the last "]" that follows the last occurrence of `position`, up to the \r\n

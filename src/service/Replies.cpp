@@ -12,19 +12,25 @@ text::GbString decoded(std::string_view reply, std::string_view key, std::string
     return jsonUnescape(quotedValue(reply, key, nextKey));
 }
 
+// A text that is only shown: cut to the program's limit for shown texts.
+text::GbString shown(std::string_view reply, std::string_view key, std::string_view nextKey)
+{
+    return text::cutToLength(decoded(reply, key, nextKey));
+}
+
 } // namespace
 
 text::GbString parseChannelName(std::string_view reply)
 {
-    return decoded(reply, "name", "cover");
+    return shown(reply, "name", "cover");
 }
 
 Song parseSong(std::string_view reply)
 {
     Song s;
-    s.albumTitle = decoded(reply, "albumtitle", "url");
-    s.title = decoded(reply, "title", "sid");
-    s.artist = decoded(reply, "artist", "is_royal");
+    s.albumTitle = shown(reply, "albumtitle", "url");
+    s.title = shown(reply, "title", "sid");
+    s.artist = shown(reply, "artist", "is_royal");
     s.url = decoded(reply, "url", "file_ext");
     s.picture = decoded(reply, "picture", "update_time");
     s.sid = decoded(reply, "sid", "sha256");

@@ -12,7 +12,7 @@
 namespace sorvane::service {
 
 // The channel's name in a channel-information reply: the value of "name" up to the key
-// "cover". Empty when either is missing.
+// "cover", cut to text::kMaxShownTextBytes. Empty when either is missing.
 text::GbString parseChannelName(std::string_view reply);
 
 // The first song of a playlist reply. Each value is searched from the start of the
@@ -21,6 +21,7 @@ text::GbString parseChannelName(std::string_view reply);
 //   "is_royal", url "url" up to "file_ext", picture "picture" up to "update_time",
 //   sid "sid" up to "sha256", ssid "ssid" up to "title", kbps "kbps" up to
 //   "available_formats", album "album" up to "ssid".
+// The shown texts (albumTitle, title, artist) are cut to text::kMaxShownTextBytes.
 // Addresses are decoded but not checked: pass url and picture through isWebAddress
 // (Urls.h) before using them.
 Song parseSong(std::string_view reply);

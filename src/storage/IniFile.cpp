@@ -2,8 +2,10 @@
 
 #include "storage/AtomicFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace sorvane::storage {
 
@@ -85,51 +87,129 @@ bool isBlankLine(std::string_view line)
     return trim(line).empty();
 }
 
+// FNV-1a of a folded name.
+std::uint32_t hashName(std::string_view folded)
+{
+    std::uint32_t h = 2166136261u;
+    for (const char c : folded) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// Offsets at or beyond this are not indexed (a line's offsets are 32-bit).
+constexpr std::size_t kMaxIndexedOffset = std::size_t { 1 } << 31;
+
 } // namespace
 
 IniFile IniFile::parse(std::string_view bytes)
 {
+    return parseOwned(std::string(bytes));
+}
+
+IniFile IniFile::parseOwned(std::string bytes)
+{
+    const std::string_view view = bytes;
+    const bool bom = view.substr(0, kUtf8Bom.size()) == kUtf8Bom;
+    if ((bom || !text::isWellFormedGb(view)) && text::isUtf8(view))
+        return fromText(text::utf8ToGb(bom ? view.substr(kUtf8Bom.size()) : view), true, bom);
+    return fromText(std::move(bytes), false, false);
+}
+
+IniFile IniFile::fromText(std::string text, bool utf8, bool bom)
+{
     IniFile doc;
-    while (!bytes.empty()) {
+    doc.m_text = std::move(text);
+    doc.m_utf8 = utf8;
+    doc.m_bom = bom;
+    const std::string_view all = doc.m_text;
+    std::size_t pos = 0;
+    while (pos < all.size()) {
         // LF never occurs inside a GB18030 character, so a byte search finds line ends.
-        const std::size_t lf = bytes.find('\n');
-        std::string_view line = bytes.substr(0, lf);
-        bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        doc.addLine(line);
+        const std::size_t lf = all.find('\n', pos);
+        const std::size_t end = lf == std::string_view::npos ? all.size() : lf;
+        std::size_t length = end - pos;
+        if (length > 0 && all[end - 1] == '\r')
+            --length;
+        if (doc.m_lineCount >= kMaxLines || end >= kMaxIndexedOffset
+            || !doc.addLine(static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(length))) {
+            doc.m_tail = pos;
+            break;
+        }
+        pos = lf == std::string_view::npos ? all.size() : lf + 1;
     }
+    std::sort(doc.m_sectionIndex.begin(), doc.m_sectionIndex.end());
+    for (Section &section : doc.m_sections)
+        std::sort(section.keys.begin(), section.keys.end());
     return doc;
 }
 
-void IniFile::addLine(std::string_view text)
+std::string_view IniFile::textOf(const Line &line) const
 {
-    std::size_t start = 0;
-    while (start < text.size() && isBlank(text[start]))
-        ++start;
+    if (line.owned != kNone)
+        return m_owned[line.owned];
+    return std::string_view(m_text).substr(line.start, line.length);
+}
 
-    if (start < text.size() && text[start] == '[') {
-        const std::size_t close = findChar(text, ']', start + 1);
-        if (close != std::string_view::npos) {
-            std::string name = fold(text.substr(start + 1, close - start - 1));
-            m_sectionIndex.try_emplace(std::move(name), m_sections.size());
-            m_sections.push_back(Section { std::string(text), {}, {} });
-            return;
+std::string_view IniFile::nameOf(const Section &section) const
+{
+    return textOf(section.header).substr(section.nameStart, section.nameLength);
+}
+
+std::string_view IniFile::keyOf(const Line &line) const
+{
+    return trim(textOf(line).substr(0, line.equals));
+}
+
+bool IniFile::addLine(std::uint32_t start, std::uint32_t length)
+{
+    const std::string_view text = std::string_view(m_text).substr(start, length);
+    Line line { start, length };
+    if (text.size() <= kMaxLineBytes) {
+        std::size_t first = 0;
+        while (first < text.size() && isBlank(text[first]))
+            ++first;
+        if (first < text.size() && text[first] == '[') {
+            const std::size_t close = findChar(text, ']', first + 1);
+            if (close != std::string_view::npos) {
+                if (m_sections.size() >= kMaxSections)
+                    return false;
+                std::size_t nameStart = first + 1;
+                std::size_t nameEnd = close;
+                while (nameStart < nameEnd && isBlank(text[nameStart]))
+                    ++nameStart;
+                while (nameEnd > nameStart && isBlank(text[nameEnd - 1]))
+                    --nameEnd;
+                Section section;
+                section.header = line;
+                section.nameStart = static_cast<std::uint32_t>(nameStart);
+                section.nameLength = static_cast<std::uint32_t>(nameEnd - nameStart);
+                m_sectionIndex.push_back(
+                    { hashName(fold(text.substr(nameStart, nameEnd - nameStart))),
+                        static_cast<std::uint32_t>(m_sections.size()) });
+                m_sections.push_back(std::move(section));
+                ++m_lineCount;
+                return true;
+            }
         }
+        const std::size_t equals = findChar(text, '=', first);
+        if (equals != std::string_view::npos)
+            line.equals = static_cast<std::uint32_t>(equals);
     }
-
-    Line line { std::string(text) };
-    const std::size_t equals = findChar(text, '=', start);
-    if (equals != std::string_view::npos)
-        line.equals = equals;
+    ++m_lineCount;
     if (m_sections.empty()) {
-        m_preamble.push_back(std::move(line));
-        return;
+        m_preamble.push_back(line);
+        return true;
     }
     Section &section = m_sections.back();
-    if (equals != std::string_view::npos)
-        section.keys.try_emplace(fold(text.substr(start, equals - start)), section.lines.size());
-    section.lines.push_back(std::move(line));
+    if (line.equals != kNone)
+        section.keys.push_back({ hashName(fold(text.substr(0, line.equals))),
+            static_cast<std::uint32_t>(section.lines.size()) });
+    section.lines.push_back(line);
+    return true;
 }
 
 Result<IniFile> IniFile::load(const std::filesystem::path &path)
@@ -137,7 +217,7 @@ Result<IniFile> IniFile::load(const std::filesystem::path &path)
     Result<std::string> bytes = readFile(path, kMaxFileBytes);
     if (!bytes)
         return bytes.error();
-    return parse(bytes.value());
+    return parseOwned(std::move(bytes.value()));
 }
 
 Result<IniFile> IniFile::loadForUpdate(const std::filesystem::path &path)
@@ -151,28 +231,44 @@ Result<IniFile> IniFile::loadForUpdate(const std::filesystem::path &path)
 
 std::string IniFile::serialize() const
 {
-    std::size_t size = 0;
+    const std::string_view tail
+        = m_tail == std::string::npos ? std::string_view() : std::string_view(m_text).substr(m_tail);
+    std::size_t size = tail.size() + tail.size() / 8 + 2;
     for (const Line &line : m_preamble)
-        size += line.text.size() + 2;
+        size += line.length + 2;
     for (const Section &section : m_sections) {
-        size += section.header.size() + 2;
+        size += section.header.length + 2;
         for (const Line &line : section.lines)
-            size += line.text.size() + 2;
+            size += line.length + 2;
     }
     std::string out;
     out.reserve(size);
-    const auto put = [&out](const std::string &text) {
+    const auto put = [&out](std::string_view text) {
         out += text;
         out += "\r\n";
     };
     for (const Line &line : m_preamble)
-        put(line.text);
+        put(textOf(line));
     for (const Section &section : m_sections) {
-        put(section.header);
+        put(textOf(section.header));
         for (const Line &line : section.lines)
-            put(line.text);
+            put(textOf(line));
     }
-    return out;
+    // The unread rest, line by line as parse() would have split it.
+    for (std::size_t pos = 0; pos < tail.size();) {
+        const std::size_t lf = tail.find('\n', pos);
+        const std::size_t end = lf == std::string_view::npos ? tail.size() : lf;
+        std::string_view line = tail.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        put(line);
+        pos = lf == std::string_view::npos ? tail.size() : lf + 1;
+    }
+    if (!m_utf8)
+        return out;
+    std::string utf8 = m_bom ? std::string(kUtf8Bom) : std::string();
+    utf8 += text::gbToUtf8(out);
+    return utf8;
 }
 
 Result<void> IniFile::save(const std::filesystem::path &path) const
@@ -182,8 +278,31 @@ Result<void> IniFile::save(const std::filesystem::path &path) const
 
 const IniFile::Section *IniFile::findSection(std::string_view section) const
 {
-    const auto it = m_sectionIndex.find(fold(section));
-    return it == m_sectionIndex.end() ? nullptr : &m_sections[it->second];
+    const std::string folded = fold(section);
+    const std::uint32_t hash = hashName(folded);
+    for (auto it = std::lower_bound(m_sectionIndex.begin(), m_sectionIndex.end(), NameRef { hash, 0 });
+         it != m_sectionIndex.end() && it->hash == hash; ++it) {
+        const Section &candidate = m_sections[it->index];
+        if (fold(nameOf(candidate)) == folded)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+IniFile::Section *IniFile::findSection(std::string_view section)
+{
+    return const_cast<Section *>(std::as_const(*this).findSection(section));
+}
+
+std::uint32_t IniFile::findKey(const Section &section, std::string_view foldedKey) const
+{
+    const std::uint32_t hash = hashName(foldedKey);
+    for (auto it = std::lower_bound(section.keys.begin(), section.keys.end(), NameRef { hash, 0 });
+         it != section.keys.end() && it->hash == hash; ++it) {
+        if (fold(keyOf(section.lines[it->index])) == foldedKey)
+            return it->index;
+    }
+    return kNone;
 }
 
 std::optional<GbString> IniFile::value(std::string_view section, std::string_view key) const
@@ -191,11 +310,11 @@ std::optional<GbString> IniFile::value(std::string_view section, std::string_vie
     const Section *s = findSection(section);
     if (!s)
         return std::nullopt;
-    const auto it = s->keys.find(fold(key));
-    if (it == s->keys.end())
+    const std::uint32_t index = findKey(*s, fold(key));
+    if (index == kNone)
         return std::nullopt;
-    const Line &line = s->lines[it->second];
-    return GbString(capValue(trim(std::string_view(line.text).substr(line.equals + 1))));
+    const Line &line = s->lines[index];
+    return GbString(capValue(trim(textOf(line).substr(line.equals + 1))));
 }
 
 GbString IniFile::get(std::string_view section, std::string_view key, std::string_view fallback) const
@@ -209,6 +328,25 @@ bool IniFile::hasSection(std::string_view section) const
     return findSection(section) != nullptr;
 }
 
+std::vector<GbString> IniFile::sectionNames() const
+{
+    std::vector<GbString> names;
+    names.reserve(m_sections.size());
+    for (const Section &section : m_sections)
+        names.emplace_back(nameOf(section));
+    return names;
+}
+
+IniFile::Line IniFile::ownedLine(std::string text, std::uint32_t equals)
+{
+    Line line;
+    line.length = static_cast<std::uint32_t>(text.size());
+    line.equals = equals;
+    line.owned = static_cast<std::uint32_t>(m_owned.size());
+    m_owned.push_back(std::move(text));
+    return line;
+}
+
 void IniFile::set(std::string_view sectionName, std::string_view keyName, std::string_view value)
 {
     std::string sectionBuffer, keyBuffer, valueBuffer;
@@ -216,40 +354,53 @@ void IniFile::set(std::string_view sectionName, std::string_view keyName, std::s
     const std::string_view cleanKey = withoutLineBreaks(trim(keyName), keyBuffer);
     const std::string_view cleanValue = withoutLineBreaks(value, valueBuffer);
 
-    std::string foldedSection = fold(cleanSection);
-    auto sit = m_sectionIndex.find(foldedSection);
-    if (sit == m_sectionIndex.end()) {
-        sit = m_sectionIndex.emplace(std::move(foldedSection), m_sections.size()).first;
-        m_sections.push_back(Section { "[" + std::string(cleanSection) + "]", {}, {} });
+    Section *section = findSection(cleanSection);
+    if (!section) {
+        Section created;
+        created.header = ownedLine("[" + std::string(cleanSection) + "]", kNone);
+        created.nameStart = 1;
+        created.nameLength = static_cast<std::uint32_t>(cleanSection.size());
+        // The new section has the highest index, so it goes after its equal hashes.
+        const NameRef ref { hashName(fold(cleanSection)), static_cast<std::uint32_t>(m_sections.size()) };
+        m_sectionIndex.insert(std::upper_bound(m_sectionIndex.begin(), m_sectionIndex.end(), ref), ref);
+        m_sections.push_back(std::move(created));
+        section = &m_sections.back();
     }
-    Section &section = m_sections[sit->second];
 
-    std::string foldedKey = fold(cleanKey);
-    const auto kit = section.keys.find(foldedKey);
-    if (kit != section.keys.end()) {
+    const std::string foldedKey = fold(cleanKey);
+    const std::uint32_t index = findKey(*section, foldedKey);
+    if (index != kNone) {
         // The key keeps the spelling it has in the file.
-        Line &line = section.lines[kit->second];
-        const std::string_view text = line.text;
+        Line &line = section->lines[index];
+        const std::string_view text = textOf(line);
         const std::string_view key = trim(text.substr(0, line.equals));
         if (key.size() == line.equals && text.substr(line.equals + 1) == cleanValue)
             return; // already "key=value": saving over the loaded file mostly lands here
         std::string replaced;
         replaced.reserve(key.size() + 1 + cleanValue.size());
         replaced.append(key).append("=").append(cleanValue);
-        line.equals = key.size();
-        line.text = std::move(replaced);
+        const auto equals = static_cast<std::uint32_t>(key.size());
+        if (line.owned != kNone) {
+            m_owned[line.owned] = std::move(replaced);
+            line.length = static_cast<std::uint32_t>(m_owned[line.owned].size());
+            line.equals = equals;
+        } else {
+            line = ownedLine(std::move(replaced), equals);
+        }
         return;
     }
 
     // After the section's last non-blank line, so blank lines that separate it from the
     // next section stay where they are. Only blank lines move, so no key index changes.
-    std::size_t at = section.lines.size();
-    while (at > 0 && isBlankLine(section.lines[at - 1].text))
+    std::size_t at = section->lines.size();
+    while (at > 0 && isBlankLine(textOf(section->lines[at - 1])))
         --at;
-    Line line { std::string(cleanKey), cleanKey.size() };
-    line.text.append("=").append(cleanValue);
-    section.lines.insert(section.lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
-    section.keys.emplace(std::move(foldedKey), at);
+    std::string text(cleanKey);
+    text.append("=").append(cleanValue);
+    const Line line = ownedLine(std::move(text), static_cast<std::uint32_t>(cleanKey.size()));
+    section->lines.insert(section->lines.begin() + static_cast<std::ptrdiff_t>(at), line);
+    const NameRef ref { hashName(foldedKey), static_cast<std::uint32_t>(at) };
+    section->keys.insert(std::upper_bound(section->keys.begin(), section->keys.end(), ref), ref);
 }
 
 std::int64_t parseWholeNumber(std::string_view text)

@@ -20,8 +20,18 @@
 // character by character, so a ']' inside a GBK character (乚) does not end a section
 // name. Files may use CRLF or LF line ends; a saved file uses CRLF throughout.
 //
-// Any input parses, however malformed or binary. Not thread-safe: one document belongs
-// to one thread at a time.
+// A file that is not well-formed GB18030 but is valid UTF-8 (one a listener edited in a
+// UTF-8 editor) is read as UTF-8: its texts are converted to GB18030 for the caller, and
+// serialize() writes the whole document back in UTF-8 (with the byte-order mark when the
+// file had one), so such a file also goes through load and save byte for byte. Every other
+// file is kept and written as the bytes it holds.
+//
+// Any input parses, however malformed, binary or large, in time linear in its size and in
+// memory of the file's size plus at most 16 bytes per line, with these caps: a line longer
+// than kMaxLineBytes is kept but is neither a header nor a key; after kMaxSections
+// sections or kMaxLines lines the rest of the file is kept unread and written back as it
+// was (its line ends made CRLF). Not thread-safe: one document belongs to one thread at a
+// time.
 #pragma once
 
 #include "storage/Result.h"
@@ -33,7 +43,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace sorvane::storage {
@@ -47,6 +56,11 @@ public:
     static constexpr std::size_t kMaxValueBytes = 10239;
     // Larger files are refused by load(): no real settings or list file comes near it.
     static constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+    // Longest line that can be a header or a key line.
+    static constexpr std::size_t kMaxLineBytes = 64u << 10;
+    // Sections and lines read; a favourites list of kMaxListFileRows rows fits.
+    static constexpr std::size_t kMaxSections = 1u << 17;
+    static constexpr std::size_t kMaxLines = 1u << 21;
 
     // An empty document: saving it gives an empty file.
     IniFile() = default;
@@ -75,6 +89,10 @@ public:
     // value(), or `fallback` when the key is missing.
     GbString get(std::string_view section, std::string_view key, std::string_view fallback = {}) const;
     bool hasSection(std::string_view section) const;
+    // The trimmed names of the sections, in file order, each name once (as first spelt).
+    std::vector<GbString> sectionNames() const;
+    // Whether the file was read as UTF-8 and is written back so.
+    bool isUtf8() const { return m_utf8; }
 
     // Sets `key` in `section`, creating either when missing. CR and LF in any of the three
     // become blanks, so a text can never add a line, a key or a section to the file. The
@@ -83,24 +101,52 @@ public:
     void set(std::string_view section, std::string_view key, std::string_view value);
 
 private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    // A line without its line end: a range of m_text as read, or m_owned[owned] once set.
     struct Line
     {
-        std::string text; // as in the file, without its line end
-        std::size_t equals = std::string::npos; // offset of '=' on a key line
+        std::uint32_t start = 0;
+        std::uint32_t length = 0;
+        std::uint32_t equals = kNone; // offset of '=' on a key line
+        std::uint32_t owned = kNone;
+    };
+    // A name for lookup: the hash of its folded text and the line (or section) it names.
+    // Kept sorted by (hash, index), so the first of equal names comes first.
+    struct NameRef
+    {
+        std::uint32_t hash;
+        std::uint32_t index;
+        bool operator<(const NameRef &o) const { return hash != o.hash ? hash < o.hash : index < o.index; }
     };
     struct Section
     {
-        std::string header; // the header line as in the file
+        Line header;
+        std::uint32_t nameLength = 0; // the name is header text [nameStart, +nameLength)
+        std::uint32_t nameStart = 0;
         std::vector<Line> lines; // the lines after the header
-        std::unordered_map<std::string, std::size_t> keys; // folded key -> first line
+        std::vector<NameRef> keys;
     };
 
-    void addLine(std::string_view text);
+    static IniFile parseOwned(std::string bytes);
+    static IniFile fromText(std::string text, bool utf8, bool bom);
+    std::string_view textOf(const Line &line) const;
+    std::string_view nameOf(const Section &section) const;
+    std::string_view keyOf(const Line &line) const;
+    bool addLine(std::uint32_t start, std::uint32_t length);
     const Section *findSection(std::string_view section) const;
+    Section *findSection(std::string_view section);
+    std::uint32_t findKey(const Section &section, std::string_view foldedKey) const;
+    Line ownedLine(std::string text, std::uint32_t equals);
 
+    std::string m_text; // the file's bytes (GB18030)
+    std::vector<std::string> m_owned; // texts of lines set since
     std::vector<Line> m_preamble; // lines before the first header
     std::vector<Section> m_sections;
-    std::unordered_map<std::string, std::size_t> m_sectionIndex; // folded name -> first section
+    std::vector<NameRef> m_sectionIndex;
+    std::size_t m_tail = std::string::npos; // offset in m_text of the part kept unread
+    std::size_t m_lineCount = 0;
+    bool m_utf8 = false;
+    bool m_bom = false;
 };
 
 // Reads a whole number the way the files' numbers are read: blanks, an optional sign and

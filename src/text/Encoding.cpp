@@ -15,13 +15,26 @@ constexpr std::string_view kReplacementGb = "\x84\x31\xA4\x37";
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 constexpr std::string_view kReplacementUtf16le = "\xFD\xFF";
 
-std::string convert(const char *to, const char *from, std::string_view in, std::string_view replacement,
-                    Iconv::UnitLength unitLength)
+// The euro sign: the single byte 0x80 in the program's text, as code page 936 has it.
+// GB18030 itself has no single byte 0x80 (its euro is A2 E3), so both directions map it
+// here before iconv sees it.
+constexpr char kEuroGb = '\x80';
+constexpr std::string_view kEuroUtf8 = "\xE2\x82\xAC";
+constexpr std::string_view kEuroUtf16le = "\xAC\x20";
+constexpr char16_t kEuroUtf16 = u'\u20AC';
+
+// From GB18030: a lone 0x80 is the euro sign, any other failure one U+FFFD.
+std::string convertFromGb(const char *to, std::string_view gb, std::string_view euro,
+                          std::string_view replacement)
 {
-    if (in.empty())
+    if (gb.empty())
         return {};
-    Iconv cv(to, from);
-    return cv.convert(in, replacement, unitLength);
+    Iconv cv(to, "GB18030");
+    return cv.convert(gb, [euro, replacement](std::string_view in, std::size_t pos) {
+        if (in[pos] == kEuroGb)
+            return Iconv::Substitute {1, euro};
+        return Iconv::Substitute {charLength(in, pos), replacement};
+    });
 }
 
 // Length of the well-formed UTF-8 sequence at `pos`, or 1.
@@ -63,17 +76,32 @@ std::string lower(std::string_view s)
 
 GbString utf8ToGb(std::string_view utf8)
 {
-    return convert("GB18030", "UTF-8", utf8, kReplacementGb, utf8Length);
+    if (utf8.empty())
+        return {};
+    // In UTF-8 the bytes of the euro sign never occur inside another character, so a
+    // byte search finds each one.
+    Iconv cv("GB18030", "UTF-8");
+    GbString out;
+    for (std::size_t from = 0;;) {
+        const std::size_t euro = utf8.find(kEuroUtf8, from);
+        const std::string_view part = utf8.substr(from, euro == std::string_view::npos ? euro : euro - from);
+        if (!part.empty())
+            out += cv.convert(part, kReplacementGb, utf8Length);
+        if (euro == std::string_view::npos)
+            return out;
+        out += kEuroGb;
+        from = euro + kEuroUtf8.size();
+    }
 }
 
 std::string gbToUtf8(std::string_view gb)
 {
-    return convert("UTF-8", "GB18030", gb, kReplacementUtf8, charLength);
+    return convertFromGb("UTF-8", gb, kEuroUtf8, kReplacementUtf8);
 }
 
 std::u16string gbToUtf16(std::string_view gb)
 {
-    const std::string bytes = convert("UTF-16LE", "GB18030", gb, kReplacementUtf16le, charLength);
+    const std::string bytes = convertFromGb("UTF-16LE", gb, kEuroUtf16le, kReplacementUtf16le);
     std::u16string out(bytes.size() / 2, u'\0');
     for (std::size_t i = 0; i < out.size(); ++i)
         out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i])
@@ -85,10 +113,22 @@ GbString utf16ToGb(std::u16string_view utf16)
 {
     std::string bytes;
     bytes.reserve(utf16.size() * 2);
+    GbString out;
+    Iconv cv("GB18030", "UTF-16LE");
+    const auto flush = [&] {
+        if (!bytes.empty())
+            out += cv.convert(bytes, kReplacementGb, utf16leLength);
+        bytes.clear();
+    };
     const auto isHigh = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
     const auto isLow = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
     for (std::size_t i = 0; i < utf16.size(); ++i) {
         char16_t c = utf16[i];
+        if (c == kEuroUtf16) {
+            flush();
+            out += kEuroGb;
+            continue;
+        }
         if (isHigh(c) && i + 1 < utf16.size() && isLow(utf16[i + 1])) {
             bytes.push_back(static_cast<char>(c & 0xFF));
             bytes.push_back(static_cast<char>(c >> 8));
@@ -99,7 +139,8 @@ GbString utf16ToGb(std::u16string_view utf16)
         bytes.push_back(static_cast<char>(c & 0xFF));
         bytes.push_back(static_cast<char>(c >> 8));
     }
-    return convert("GB18030", "UTF-16LE", bytes, kReplacementGb, utf16leLength);
+    flush();
+    return out;
 }
 
 GbString toGb(std::string_view bytes, std::string_view charset)
@@ -108,11 +149,74 @@ GbString toGb(std::string_view bytes, std::string_view charset)
     if (cs.empty() || cs == "utf-8" || cs == "utf8")
         return utf8ToGb(bytes);
     if (cs == "gbk" || cs == "gb2312" || cs == "gb18030" || cs == "cp936" || cs == "x-gbk")
-        return convert("GB18030", "GB18030", bytes, kReplacementGb, charLength);
+        return convertFromGb("GB18030", bytes, std::string_view(&kEuroGb, 1), kReplacementGb);
     Iconv probe("GB18030", cs.c_str());
     if (!probe.valid())
         return utf8ToGb(bytes);
     return bytes.empty() ? GbString() : probe.convert(bytes, kReplacementGb);
+}
+
+GbString cutToLength(std::string_view text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return GbString(text);
+    std::size_t end = 0;
+    while (end < text.size()) {
+        const std::size_t len = charLength(text, end);
+        if (end + len > maxBytes)
+            break;
+        end += len;
+    }
+    return GbString(text.substr(0, end));
+}
+
+bool isUtf8(std::string_view bytes)
+{
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    for (std::size_t i = 0; i < bytes.size();) {
+        const unsigned char b0 = at(i);
+        if (b0 < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t n = 0;
+        unsigned char lo = 0x80, hi = 0xBF; // range of the second byte
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            n = 2;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            n = 3;
+            if (b0 == 0xE0)
+                lo = 0xA0; // no overlong forms
+            if (b0 == 0xED)
+                hi = 0x9F; // no surrogates
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            n = 4;
+            if (b0 == 0xF0)
+                lo = 0x90;
+            if (b0 == 0xF4)
+                hi = 0x8F; // nothing above U+10FFFF
+        } else {
+            return false;
+        }
+        if (i + n > bytes.size() || at(i + 1) < lo || at(i + 1) > hi)
+            return false;
+        for (std::size_t k = 2; k < n; ++k)
+            if ((at(i + k) & 0xC0) != 0x80)
+                return false;
+        i += n;
+    }
+    return true;
+}
+
+bool isWellFormedGb(std::string_view bytes)
+{
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t n = charLength(bytes, i);
+        if (n == 1 && static_cast<unsigned char>(bytes[i]) > 0x80)
+            return false;
+        i += n;
+    }
+    return true;
 }
 
 std::size_t charLength(std::string_view text, std::size_t pos)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace sorvane::favourites;
 using sorvane::storage::ErrorCode;
 using sorvane::storage::IniFile;
@@ -183,13 +185,16 @@ TEST_P(ListFileRead, FillsTheListFromWhatIsThere)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListFileRead,
     ::testing::Values(ReadCase { "NoRectAddsNothing", "[0]\n0=a\n", 8, 0, {} },
-        ReadCase { "MissingCellsAndSectionsAreEmpty", "[Rect]\nRows=3\nCols=2\n[0]\n1=b\n[2]\n0=c\n", 8, 3,
-            { { "", "b" }, { "", "" }, { "c", "" } } },
+        ReadCase { "MissingCellsAreEmptyMissingSectionsAddNoRow",
+            "[Rect]\nRows=4\nCols=2\n[0]\n1=b\n[2]\n0=c\n[4]\n0=beyond Rows\n[02]\n0=not a row name\n", 8, 2,
+            { { "", "b" }, { "c", "" } } },
+        ReadCase { "RowsAreTheSectionsPresentInIndexOrder", "[Rect]\nRows=9\n[1]\n0=b\n[0]\n0=a\n[ 1 ]\n0=dup\n", 8,
+            2, { { "a", "" }, { "b", "" } } },
         ReadCase { "NoColsStillReadsTheFirstCell", "[Rect]\nRows=1\n[0]\n0=a\n1=b\n", 8, 1, { { "a", "" } } },
-        ReadCase { "NumbersReadByTheirLeadingDigits", "[Rect]\nrows= 2abc\nCOLS=x\n", 8, 2, {} },
+        ReadCase { "NumbersReadByTheirLeadingDigits", "[Rect]\nrows= 2abc\nCOLS=x\n[0]\n[1]\n[2]\n", 8, 2, {} },
         ReadCase { "NegativeCountsAreZero", "[Rect]\nRows=-5\nCols=-1\n", 8, 0, {} },
-        ReadCase { "HugeCountsAreCapped", "[Rect]\nRows=2147483647\nCols=99999999999\n", kMaxListFileColumns,
-            kMaxListFileRows, {} }),
+        ReadCase { "HugeCountsAreCapped", "[Rect]\nRows=2147483647\nCols=99999999999\n[0]\n0=a\n",
+            kMaxListFileColumns, 1, { { "a", "" } } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ListFile, MoreColumnsInTheFileAreAppendedBeforeWidthsAndTitles)
@@ -203,6 +208,79 @@ TEST(ListFile, MoreColumnsInTheFileAreAppendedBeforeWidthsAndTitles)
     EXPECT_EQ(list.column(8).title, "");
     EXPECT_EQ(list.column(9).title, "ten");
     EXPECT_EQ(list.column(9).width, 7);
+}
+
+// A file goes through start (load, cells shown as UTF-16 in the window) and close (cells
+// read back from the window, saved) byte for byte: one written with code page 936 that
+// holds 0x80 (€), and the same file after a listener saved it from a UTF-8 editor.
+struct RoundTripFile
+{
+    const char *name;
+    bool utf8;
+};
+
+class ListFileRoundTrip : public ::testing::TestWithParam<RoundTripFile>
+{
+};
+
+TEST_P(ListFileRoundTrip, StartAndCloseKeepEveryByte)
+{
+    using namespace sorvane::text;
+    ListModel written(favouriteColumns());
+    written.appendRow({ "5\x80 " + utf8ToGb("歌"), utf8ToGb("歌手"), "http://a/1.mp3", "http://a/1.jpg", "1", "s", "128",
+        "/subject/1/" });
+    written.appendRow({ utf8ToGb("中文歌") + "\x80", "AC/DC", "u", "c", "2", "t", "64", "/subject/2/" });
+    IniFile doc;
+    writeListFile(written, doc);
+    const std::string gbBytes = doc.serialize();
+    const std::string fileBytes = GetParam().utf8 ? gbToUtf8(gbBytes) : gbBytes;
+    ASSERT_EQ(IniFile::parse(fileBytes).isUtf8(), GetParam().utf8);
+
+    TempDir dir;
+    const auto path = dir / kFavouritesFileName;
+    std::ofstream(path, std::ios::binary) << fileBytes;
+
+    ListModel loaded(favouriteColumns());
+    ASSERT_TRUE(loadListFile(loaded, path));
+    EXPECT_EQ(loaded.cell(0, 0), "5\x80 " + utf8ToGb("歌"));
+    ListModel shown(favouriteColumns());
+    shown.displaySettings() = written.displaySettings();
+    for (std::size_t r = 0; r < loaded.rowCount(); ++r) {
+        std::vector<GbString> row;
+        for (std::size_t c = 0; c < loaded.columnCount(); ++c)
+            row.push_back(utf16ToGb(gbToUtf16(loaded.cell(r, c))));
+        shown.appendRow(std::move(row));
+    }
+    ASSERT_TRUE(saveListFile(shown, path));
+    EXPECT_EQ(readBytes(path), fileBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ListFileRoundTrip,
+    ::testing::Values(RoundTripFile { "Cp936WithEuro", false }, RoundTripFile { "Utf8HandEdited", true }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// 38 bytes claiming 100 000 rows of 64 columns: the list gets the rows the file holds,
+// and saving after one more row writes a file of one row, not 100 001 rows.
+TEST(ListFile, RowCountLargerThanTheFileAddsNothing)
+{
+    TempDir dir;
+    const auto path = dir / kFavouritesFileName;
+    {
+        std::ofstream(path, std::ios::binary) << "[Rect]\r\nRows=100000\r\nCols=64\r\n[Cols]\r\n";
+    }
+    ASSERT_EQ(std::filesystem::file_size(path), 38u);
+    ListModel list(favouriteColumns());
+    ASSERT_TRUE(loadListFile(list, path));
+    EXPECT_EQ(list.rowCount(), 0u);
+    EXPECT_EQ(list.columnCount(), kMaxListFileColumns);
+
+    list.appendRow({ "title", "artist" });
+    ASSERT_TRUE(saveListFile(list, path));
+    EXPECT_LT(std::filesystem::file_size(path), 4096u);
+    ListModel again(favouriteColumns());
+    ASSERT_TRUE(loadListFile(again, path));
+    EXPECT_EQ(again.rowCount(), 1u);
+    EXPECT_EQ(again.cell(0, 0), "title");
 }
 
 TEST(ListFile, FailuresAreReportedAndChangeNothing)

@@ -57,6 +57,20 @@ TEST(FindLyricLineRules, LineNeedsItsSeparatorOrClosingQuote)
     EXPECT_EQ(findLyricLine(R"("[00:01.00]say \"hi\"\r\n")", "00:01"), "say \"hi\""); // escaped quote
 }
 
+TEST(FindLyricLineRules, HugeLineIsCutToTheLimit)
+{
+    std::string line;
+    for (int i = 0; i < 400000; ++i)
+        line += "x\xD6\xD0"; // x中
+    const std::string hostile = R"({"lyric":"[00:01.00])" + line + R"(\r\n[00:02.00]b","name":"S"})";
+    const text::GbString shown = findLyricLine(hostile, "00:01");
+    EXPECT_LE(shown.size(), text::kMaxShownTextBytes);
+    EXPECT_GE(shown.size(), text::kMaxShownTextBytes - 2);
+    EXPECT_EQ(shown, line.substr(0, shown.size()));
+    EXPECT_NE(shown.size() % 3, 2u) << "cut inside a character";
+    EXPECT_EQ(findLyricLine(hostile, "00:02"), "b");
+}
+
 TEST(LyricLookup, TicksThroughTheLyrics)
 {
     const LyricLookup lookup(reply());

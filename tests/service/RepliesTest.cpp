@@ -49,6 +49,34 @@ TEST(ParseSong, ChineseTitleWithUnicodeEscapes)
     EXPECT_EQ(parseSong(reply).title, "\xCE\xD2 \x87\x5B"); // 我 嘯
 }
 
+// A hostile reply: megabyte-long shown texts come out cut at a character boundary within
+// the one limit; addresses and ids are not shown and stay whole.
+TEST(ParseSong, ShownTextsAreCutToTheLimit)
+{
+    std::string longGb;
+    for (int i = 0; i < 300000; ++i)
+        longGb += "a\xD6\xD0"; // a中: three bytes, so the cut falls inside a pair
+    const std::string longEscaped = [] {
+        std::string s;
+        for (int i = 0; i < 200000; ++i)
+            s += "\\u6211";
+        return s;
+    }();
+    const std::string reply = R"({"albumtitle":")" + longGb + R"(","url":"u","file_ext":"mp3","album":"/subject/1/",)"
+        R"("ssid":"s","title":")" + longEscaped + R"(","sid":")" + longGb + R"(","sha256":"x","artist":")" + longGb
+        + R"(","is_royal":false})";
+    const Song s = parseSong(reply);
+    const std::size_t limit = text::kMaxShownTextBytes;
+    for (const std::string *shown : { &s.albumTitle, &s.title, &s.artist }) {
+        EXPECT_LE(shown->size(), limit);
+        EXPECT_GT(shown->size(), limit - 4);
+        EXPECT_EQ(text::gbToUtf8(*shown).find("\xEF\xBF\xBD"), std::string::npos) << "cut inside a character";
+    }
+    EXPECT_EQ(s.title.substr(0, 4), "\xCE\xD2\xCE\xD2"); // decoded before cutting
+    EXPECT_EQ(s.sid.size(), longGb.size());
+    EXPECT_LE(parseChannelName(R"({"name":")" + longGb + R"(","cover":"x"})").size(), limit);
+}
+
 TEST(Replies, ChannelName)
 {
     EXPECT_EQ(parseChannelName(R"({"data":{"channel":{"name":"A","cover":"x"}}})"), "A");

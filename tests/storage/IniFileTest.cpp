@@ -167,6 +167,82 @@ TEST(IniFile, MalformedAndBinaryInputLoadsAndSavesStably)
     EXPECT_EQ(IniFile::parse(inputs[11]).get("A", "k"), "v");
 }
 
+// Hostile sizes: past each cap the rest of the file is kept unread and written back as it
+// was, so nothing is lost and nothing grows.
+TEST(IniFile, PastTheCapsTheRestIsKeptUnread)
+{
+    std::string manySections;
+    for (std::size_t i = 0; i < IniFile::kMaxSections + 10; ++i)
+        manySections += "[s" + std::to_string(i) + "]\r\n";
+    manySections += "k=v\r\n";
+    const IniFile sections = IniFile::parse(manySections);
+    EXPECT_TRUE(sections.hasSection("s" + std::to_string(IniFile::kMaxSections - 1)));
+    EXPECT_FALSE(sections.hasSection("s" + std::to_string(IniFile::kMaxSections)));
+    EXPECT_EQ(sections.sectionNames().size(), IniFile::kMaxSections);
+    EXPECT_EQ(sections.serialize(), manySections);
+
+    const std::string manyLines = "[a]\n" + std::string(IniFile::kMaxLines, '\n') + "k=v\n[b]\nx=1";
+    const IniFile lines = IniFile::parse(manyLines);
+    EXPECT_FALSE(lines.value("a", "k"));
+    EXPECT_FALSE(lines.hasSection("b"));
+    std::string expected = "[a]\r\n";
+    for (std::size_t i = 0; i < IniFile::kMaxLines; ++i)
+        expected += "\r\n";
+    expected += "k=v\r\n[b]\r\nx=1\r\n";
+    EXPECT_EQ(lines.serialize(), expected);
+
+    const std::string longLine(IniFile::kMaxLineBytes, 'x');
+    const IniFile longs = IniFile::parse("[" + longLine + "]\n[a]\nk=" + longLine + "\nshort=1\n");
+    EXPECT_FALSE(longs.hasSection(longLine));
+    EXPECT_FALSE(longs.value("a", "k")) << "a line over the cap is no key";
+    EXPECT_EQ(longs.get("a", "short"), "1");
+}
+
+// How a file's bytes are read and written back: UTF-8 only when the file is not
+// well-formed GB18030 but is valid UTF-8 (or starts with the UTF-8 byte-order mark).
+struct Decoding
+{
+    const char *name;
+    std::string file;
+    bool utf8;
+    std::string cell; // [0] 0 as the program reads it (GB18030)
+};
+
+class IniDecoding : public ::testing::TestWithParam<Decoding>
+{
+};
+
+TEST_P(IniDecoding, ReadsTheTextAndWritesTheSameBytesBack)
+{
+    const Decoding &c = GetParam();
+    IniFile doc = IniFile::parse(c.file);
+    EXPECT_EQ(doc.isUtf8(), c.utf8);
+    EXPECT_EQ(doc.get("0", "0"), c.cell);
+    EXPECT_EQ(doc.serialize(), c.file);
+    doc.set("0", "0", c.cell); // unchanged value: still the same bytes
+    EXPECT_EQ(doc.serialize(), c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, IniDecoding,
+    ::testing::Values(Decoding { "Gb", "[0]\r\n0=\xD6\xD0\xCE\xC4\r\n", false, "\xD6\xD0\xCE\xC4" },
+        Decoding { "Cp936Euro", "[0]\r\n0=5\x80 \xD6\xD0\r\n", false, "5\x80 \xD6\xD0" },
+        Decoding { "Utf8HandEdited", "[0]\r\n0=" + std::string("\xE4\xB8\xAD\xE6\x96\x87\xE6\xAD\x8C") + "\r\n", true,
+            utf8ToGb("中文歌") },
+        Decoding { "Utf8WithEuro", "[0]\r\n0=5\xE2\x82\xAC\r\n", true, "5\x80" },
+        Decoding { "Utf8ByteOrderMark", "\xEF\xBB\xBF[0]\r\n0=a\r\n", true, "a" },
+        Decoding { "BrokenInBoth", "[0]\r\n0=\xFF\xE4\r\n", false, "\xFF\xE4" },
+        // Also valid GB18030 (two double-byte characters): read as GB18030, bytes kept.
+        Decoding { "Utf8ThatIsAlsoGb", "[0]\r\n0=\xC3\xA9\xC3\xA9\r\n", false, "\xC3\xA9\xC3\xA9" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(IniFile, Utf8FileGetsNewTextsInUtf8)
+{
+    IniFile doc = IniFile::parse("[0]\r\n0=\xE4\xB8\xAD\xE6\x96\x87\xE6\xAD\x8C\r\n");
+    ASSERT_TRUE(doc.isUtf8());
+    doc.set("0", "1", utf8ToGb("真€"));
+    EXPECT_EQ(doc.serialize(), "[0]\r\n0=中文歌\r\n1=真€\r\n");
+}
+
 TEST(IniFile, WholeNumbers)
 {
     constexpr auto kMax = std::numeric_limits<std::int64_t>::max();

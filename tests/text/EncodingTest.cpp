@@ -81,6 +81,13 @@ TEST(Encoding, FindStepsByCharacter)
     EXPECT_TRUE(contains(text, "x]"));
 }
 
+GbString appendCodePointTo(char32_t cp)
+{
+    GbString s;
+    appendCodePoint(s, cp);
+    return s;
+}
+
 TEST(Encoding, AppendCodePoint)
 {
     GbString s;
@@ -89,6 +96,118 @@ TEST(Encoding, AppendCodePoint)
     appendCodePoint(s, U'\U0001F600');
     appendCodePoint(s, 0xD800);
     EXPECT_EQ(s, "A\xD6\xD0\x94\x39\xFC\x36\x84\x31\xA4\x37");
+}
+
+std::string repeat(std::string_view unit, std::size_t times)
+{
+    std::string out;
+    out.reserve(unit.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        out += unit;
+    return out;
+}
+
+// Hostile input: every bad unit becomes exactly one replacement, whatever surrounds it,
+// and long runs of them convert completely (the run lengths are those a reply can carry).
+struct Hostile
+{
+    const char *name;
+    std::string gb; // program text
+    std::string utf8; // what gbToUtf8 gives for it
+};
+
+class EncodingHostile : public testing::TestWithParam<Hostile>
+{
+};
+
+// Compares long byte strings without printing them whole.
+testing::AssertionResult sameBytes(std::string_view actual, std::string_view expected)
+{
+    if (actual == expected)
+        return testing::AssertionSuccess();
+    std::size_t i = 0;
+    while (i < actual.size() && i < expected.size() && actual[i] == expected[i])
+        ++i;
+    return testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
+                                       << ", first difference at byte " << i;
+}
+
+TEST_P(EncodingHostile, EachBadUnitIsOneReplacement)
+{
+    const Hostile &c = GetParam();
+    EXPECT_TRUE(sameBytes(gbToUtf8(c.gb), c.utf8));
+    const std::u16string utf16 = gbToUtf16(c.gb);
+    const GbString gb = utf8ToGb(c.utf8);
+    EXPECT_TRUE(sameBytes(utf16ToGb(utf16), gb));
+    EXPECT_TRUE(sameBytes(gbToUtf8(gb), c.utf8));
+}
+
+const std::string kFffd = "\xEF\xBF\xBD";
+
+INSTANTIATE_TEST_SUITE_P(Inputs, EncodingHostile,
+    testing::Values(Hostile { "AllFF", repeat("\xFF", 300000), repeat(kFffd, 300000) },
+        Hostile { "LeadBeforeBadTrail", repeat("\x81\x7F", 100000), repeat(kFffd + "\x7F", 100000) },
+        Hostile { "BadBetweenGood", repeat("\xFF\xD6\xD0" "a", 50000), repeat(kFffd + "\xE4\xB8\xAD" "a", 50000) },
+        Hostile { "CutFourByteForms", repeat("\x81\x30\xFF" "x", 40000), repeat(kFffd + "0" + kFffd + "x", 40000) },
+        Hostile { "LeadAtTheEnd", repeat("a", 70000) + "\x81", repeat("a", 70000) + kFffd },
+        Hostile { "LeadThenControl", repeat("\xFE\x0A", 40000), repeat(kFffd + "\n", 40000) },
+        Hostile { "EuroBytes", repeat("\x80", 70000), repeat("\xE2\x82\xAC", 70000) }),
+    [](const testing::TestParamInfo<Hostile> &info) { return std::string(info.param.name); });
+
+TEST(Encoding, HostileUtf8AndUtf16Input)
+{
+    // Stray continuation bytes, cut sequences and surrogates, each one replacement.
+    const std::string fffd = "\x84\x31\xA4\x37";
+    EXPECT_TRUE(sameBytes(utf8ToGb(repeat("\x80", 100000)), repeat(fffd, 100000)));
+    // A cut sequence followed by another lead byte: one replacement per byte.
+    EXPECT_TRUE(sameBytes(utf8ToGb(repeat("\xE4\xB8", 50000)), repeat(fffd + fffd, 50000)));
+    EXPECT_TRUE(sameBytes(utf8ToGb(repeat("\xED\xA0\x80" "a", 30000)), repeat(fffd + "a", 30000)));
+    EXPECT_TRUE(sameBytes(utf16ToGb(std::u16string(100000, u'\xDC00')), repeat(fffd, 100000)));
+    EXPECT_TRUE(sameBytes(toGb(repeat("\xFF", 100000), "gbk"), repeat(fffd, 100000)));
+    EXPECT_TRUE(sameBytes(toGb(repeat("\xFF", 100000), "utf-8"), repeat(fffd, 100000)));
+}
+
+// The euro sign is 0x80 in program texts, as in files written with code page 936.
+struct Euro
+{
+    const char *gb;
+    const char *utf8;
+};
+
+class EncodingEuro : public testing::TestWithParam<Euro>
+{
+};
+
+TEST_P(EncodingEuro, ByteEightyIsTheEuroSignBothWays)
+{
+    const Euro &c = GetParam();
+    EXPECT_EQ(gbToUtf8(c.gb), c.utf8);
+    EXPECT_EQ(utf8ToGb(c.utf8), c.gb);
+    EXPECT_EQ(utf16ToGb(gbToUtf16(c.gb)), c.gb);
+    EXPECT_EQ(toGb(c.gb, "GBK"), c.gb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, EncodingEuro,
+    testing::Values(Euro { "\x80", "\xE2\x82\xAC" }, Euro { "5\x80", "5\xE2\x82\xAC" },
+        Euro { "\xD6\xD0\x80\x80\xD6\xD0", "\xE4\xB8\xAD\xE2\x82\xAC\xE2\x82\xAC\xE4\xB8\xAD" },
+        Euro { "\x84\x31\xA4\x37\x80", "\xEF\xBF\xBD\xE2\x82\xAC" }));
+
+TEST(Encoding, GbEuroFormReadsAsEuroAndIsWrittenAsByteEighty)
+{
+    EXPECT_EQ(gbToUtf8("\xA2\xE3"), "\xE2\x82\xAC");
+    EXPECT_EQ(utf16ToGb(gbToUtf16("\xA2\xE3")), "\x80");
+    EXPECT_EQ(appendCodePointTo(U'\u20AC'), "\x80");
+}
+
+TEST(Encoding, CutToLengthEndsOnACharacterBoundary)
+{
+    EXPECT_EQ(cutToLength("abc", 3), "abc");
+    EXPECT_EQ(cutToLength("abcd", 3), "abc");
+    EXPECT_EQ(cutToLength("a\xD6\xD0", 2), "a"); // 中 does not fit
+    EXPECT_EQ(cutToLength("\x81\x30\x8B\x32x", 3), "");
+    EXPECT_EQ(cutToLength("\xFF\xFF\xFF", 2), "\xFF\xFF");
+    const std::string longTitle = repeat("\xD6\xD0", 100000);
+    EXPECT_EQ(cutToLength(longTitle), repeat("\xD6\xD0", kMaxShownTextBytes / 2));
 }
 
 } // namespace
