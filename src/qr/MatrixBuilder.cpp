@@ -6,6 +6,7 @@
 #include "qr/Texts.h"
 #include "qr/VersionTable.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -147,6 +148,69 @@ void 矩阵应用类::buildMatrix(
     embedTypeInfo(ecLevel, mask, matrix);
     embedVersionInfo(version, matrix);
     插入数据信息位(dataBits, mask, matrix);
+}
+
+namespace {
+
+// Every mask condition repeats every 6 columns and every 12 rows. maskTiles()[mask][r]
+// is row r of the tile of that mask, repeated across the widest symbol; 1 where the mask
+// inverts the module.
+constexpr int kTileRows = 12;
+constexpr int kWidestSymbol = 177;
+using MaskTile = std::array<std::array<std::uint8_t, kWidestSymbol>, kTileRows>;
+
+const std::array<MaskTile, 8> &maskTiles()
+{
+    static const std::array<MaskTile, 8> tiles = [] {
+        std::array<MaskTile, 8> t {};
+        for (int mask = 0; mask < 8; ++mask)
+            for (int y = 0; y < kTileRows; ++y)
+                for (int x = 0; x < kWidestSymbol; ++x)
+                    t[static_cast<std::size_t>(mask)][static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]
+                        = 掩码辅助类::取数据掩码位(mask, x, y) ? 1 : 0;
+        return t;
+    }();
+    return tiles;
+}
+
+} // namespace
+
+void 矩阵应用类::buildUnmasked(const 位向量类 &dataBits, const EcLevel &ecLevel, int version, 字节矩阵类 &matrix,
+    std::vector<std::uint8_t> &dataCells) const
+{
+    clearMatrix(matrix);
+    embedBasicPatterns(version, matrix);
+    embedTypeInfo(ecLevel, 0, matrix);
+    embedVersionInfo(version, matrix);
+    const std::size_t count = static_cast<std::size_t>(matrix.width()) * static_cast<std::size_t>(matrix.height());
+    const std::uint8_t *cells = matrix.data();
+    dataCells.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        dataCells[i] = cells[i] == 255 ? 1 : 0;
+    插入数据信息位(dataBits, -1, matrix);
+}
+
+void 矩阵应用类::applyMask(const 字节矩阵类 &base, const std::vector<std::uint8_t> &dataCells, const EcLevel &ecLevel,
+    int mask, 字节矩阵类 &target) const
+{
+    const int width = base.width();
+    const int height = base.height();
+    if (!二维码类::isValidMaskPattern(mask))
+        fail(texts::kMatrixBuilder, texts::kMarkTypeInfo, texts::kMaskInvalid);
+    if (target.width() != width || target.height() != height || width > kWidestSymbol
+        || dataCells.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        failIndex(texts::kMatrixBuilder, "applyMask");
+    const MaskTile &tile = maskTiles()[static_cast<std::size_t>(mask)];
+    const std::uint8_t *from = base.data();
+    const std::uint8_t *data = dataCells.data();
+    std::uint8_t *to = target.data();
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t *inverts = tile[static_cast<std::size_t>(y % kTileRows)].data();
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < width; ++x)
+            to[row + x] = static_cast<std::uint8_t>(from[row + x] ^ (data[row + x] & inverts[x]));
+    }
+    embedTypeInfo(ecLevel, mask, target);
 }
 
 void 矩阵应用类::clearMatrix(字节矩阵类 &matrix) const

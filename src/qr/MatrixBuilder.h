@@ -28,6 +28,17 @@ public:
 
     void buildMatrix(
         const 位向量类 &dataBits, const EcLevel &ecLevel, int version, int mask, 字节矩阵类 &matrix) const;
+    // The symbol before masking, for trying the masks on one layout: function patterns,
+    // format information (of mask 0: its cells are only reserved), version information and
+    // the data bits as they are. dataCells (row by row, like the cells) gets 1 where a data
+    // module lies, including the filler modules after the last bit, 0 elsewhere.
+    void buildUnmasked(const 位向量类 &dataBits, const EcLevel &ecLevel, int version, 字节矩阵类 &matrix,
+        std::vector<std::uint8_t> &dataCells) const;
+    // target ← base (from buildUnmasked) with the mask applied to its data modules and the
+    // mask's format information written: the same cells as buildMatrix with that mask.
+    // target must have base's size.
+    void applyMask(const 字节矩阵类 &base, const std::vector<std::uint8_t> &dataCells, const EcLevel &ecLevel,
+        int mask, 字节矩阵类 &target) const;
     void clearMatrix(字节矩阵类 &matrix) const;
     void embedBasicPatterns(int version, 字节矩阵类 &matrix) const;
     void embedFindersAndSeparators(字节矩阵类 &matrix) const;
