@@ -361,13 +361,24 @@ int 编码类::maskPenalty(const 字节矩阵类 &matrix) const
 int 编码类::pickMaskPattern(
     const 位向量类 &bits, const EcLevel &ecLevel, int versionNumber, 字节矩阵类 &matrix) const
 {
-    // One layout, and each mask applied to a copy of it: only the data modules and the
-    // format information differ between the eight symbols.
+    // One layout, and each mask tried on it: only the data modules and the format
+    // information differ between the eight symbols.
     const 矩阵应用类 builder;
     字节矩阵类 base;
     base.init(matrix.width(), matrix.height());
-    std::vector<std::uint8_t> dataCells;
+    字节矩阵类 dataCells;
     builder.buildUnmasked(bits, ecLevel, versionNumber, base, dataCells);
+    掩码辅助类::UnmaskedSymbol symbol;
+    symbol.modules = &base;
+    symbol.dataCells = &dataCells;
+    symbol.formatCells = builder.formatCells(base.width(), base.height());
+    for (int mask = 0; mask < 8; ++mask)
+        symbol.formatWords[static_cast<std::size_t>(mask)] = builder.formatWord(ecLevel, mask);
+    if (const std::optional<int> best = 掩码辅助类::lowestPenaltyMask(symbol)) {
+        builder.applyMask(base, dataCells, ecLevel, *best, matrix);
+        return *best;
+    }
+    // Each symbol built in bytes and scored.
     字节矩阵类 candidate;
     candidate.init(matrix.width(), matrix.height());
     int minPenalty = INT_MAX;
