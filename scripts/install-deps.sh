@@ -21,8 +21,9 @@ packages=(
     # with a session bus, XTest key presses, a compositor for screenshots
     libgtest-dev libgmock-dev libbenchmark-dev zbar-tools xvfb xauth dbus dbus-x11 xdotool
     xcompmgr x11-apps imagemagick
-    # scripts/measure.sh: its driver and the mpv command line it compares against
-    python3 mpv
+    # scripts/measure.sh: its driver and the mpv command line it compares against;
+    # perf for profiling the running program and the benchmarks
+    python3 mpv linux-perf
     # fuzzing and sanitizers
     clang-14 libclang-rt-14-dev
 )

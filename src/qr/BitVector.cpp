@@ -2,6 +2,8 @@
 
 #include "qr/Texts.h"
 
+#include <algorithm>
+
 namespace sorvane::qr {
 
 namespace {
@@ -53,14 +55,19 @@ void 位向量类::appendBits(int value, int numBits)
         return;
     const auto v = static_cast<std::uint32_t>(value);
     int n = numBits;
+    // As many bits at a time as the current byte has room for.
     while (n > 0) {
-        if (m_size % 8 == 0 && n >= 8) {
-            appendByte(static_cast<int>((v >> (n - 8)) & 0xFF));
-            n -= 8;
-        } else {
-            追加位(static_cast<int>((v >> (n - 1)) & 1));
-            --n;
+        const int used = m_size % 8;
+        if (used == 0) {
+            appendByte(0); // makes room for, and clears, the next byte
+            m_size -= 8;
         }
+        const int take = std::min(8 - used, n);
+        const std::uint32_t chunk = (v >> (n - take)) & ((1U << take) - 1);
+        std::uint8_t &byte = m_bytes[static_cast<std::size_t>(m_size) / 8];
+        byte = static_cast<std::uint8_t>(byte | (chunk << (8 - used - take)));
+        m_size += take;
+        n -= take;
     }
 }
 

@@ -110,7 +110,6 @@ void 编码类::编码(std::string_view content, const EcLevel &level, 二维码
     位向量类 finalBits;
     位向量子类 joiner;
     字节矩阵类 matrix;
-    const 矩阵应用类 builder;
     // Built aside and stored at the end: a report leaves the caller's record as it was,
     // never half old and half new.
     二维码类 symbol;
@@ -131,7 +130,6 @@ void 编码类::编码(std::string_view content, const EcLevel &level, 二维码
     交错容错字节(headerBits, symbol.totalBytes(), symbol.dataBytes(), symbol.rsBlocks(), finalBits);
     matrix.init(symbol.matrixWidth(), symbol.matrixWidth());
     symbol.setMaskPattern(pickMaskPattern(finalBits, symbol.ecLevel(), symbol.version(), matrix));
-    builder.buildMatrix(finalBits, symbol.ecLevel(), symbol.version(), symbol.maskPattern(), matrix);
     symbol.setMatrix(std::move(matrix));
     if (!symbol.isValid())
         fail(texts::kEncoder, texts::kEncode, texts::kInvalidSymbol);
@@ -332,6 +330,15 @@ void 编码类::根据块ID取数据字节数和容错字节数(int numTotalByte
 ByteBuffer 编码类::makeEcBytes(const ByteBuffer &data, int numEcBytes) const
 {
     const int n = data.size();
+    ByteBuffer ec;
+    if (n >= 1 && numEcBytes >= 1 && numEcBytes <= RS编码器类::kMaxBlockEcBytes
+        && static_cast<std::size_t>(n) <= data.bytes().size()) {
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(numEcBytes));
+        RS编码器类::remainder(data.bytes().data(), n, numEcBytes, out.data());
+        ec.setBytes(std::move(out));
+        return ec;
+    }
+    // Anything else goes the general way, which reports what is wrong with it.
     std::vector<int> toEncode(
         static_cast<std::size_t>(n) + static_cast<std::size_t>(std::max(numEcBytes, 0)), 0);
     for (int i = 0; i < n; ++i)
@@ -339,7 +346,6 @@ ByteBuffer 编码类::makeEcBytes(const ByteBuffer &data, int numEcBytes) const
     RS编码器类 encoder;
     encoder.RS编码器(qrField());
     encoder.编码(toEncode, numEcBytes);
-    ByteBuffer ec;
     ec.initWithSize(numEcBytes);
     for (int i = 0; i < numEcBytes; ++i)
         ec.set(i, toEncode[static_cast<std::size_t>(n + i)]);
@@ -355,15 +361,35 @@ int 编码类::maskPenalty(const 字节矩阵类 &matrix) const
 int 编码类::pickMaskPattern(
     const 位向量类 &bits, const EcLevel &ecLevel, int versionNumber, 字节矩阵类 &matrix) const
 {
+    // One layout, and each mask tried on it: only the data modules and the format
+    // information differ between the eight symbols.
     const 矩阵应用类 builder;
+    字节矩阵类 base;
+    base.init(matrix.width(), matrix.height());
+    字节矩阵类 dataCells;
+    builder.buildUnmasked(bits, ecLevel, versionNumber, base, dataCells);
+    掩码辅助类::UnmaskedSymbol symbol;
+    symbol.modules = &base;
+    symbol.dataCells = &dataCells;
+    symbol.formatCells = builder.formatCells(base.width(), base.height());
+    for (int mask = 0; mask < 8; ++mask)
+        symbol.formatWords[static_cast<std::size_t>(mask)] = builder.formatWord(ecLevel, mask);
+    if (const std::optional<int> best = 掩码辅助类::lowestPenaltyMask(symbol)) {
+        builder.applyMask(base, dataCells, ecLevel, *best, matrix);
+        return *best;
+    }
+    // Each symbol built in bytes and scored.
+    字节矩阵类 candidate;
+    candidate.init(matrix.width(), matrix.height());
     int minPenalty = INT_MAX;
     int best = -1;
     for (int mask = 0; mask < 8; ++mask) {
-        builder.buildMatrix(bits, ecLevel, versionNumber, mask, matrix);
-        const int penalty = maskPenalty(matrix);
+        builder.applyMask(base, dataCells, ecLevel, mask, candidate);
+        const int penalty = maskPenalty(candidate);
         if (penalty < minPenalty) {
             minPenalty = penalty;
             best = mask;
+            std::swap(matrix, candidate);
         }
     }
     return best;

@@ -73,8 +73,9 @@ public:
     ByteBuffer makeEcBytes(const ByteBuffer &data, int numEcBytes) const;
     // The sum of the four penalty rules.
     int maskPenalty(const 字节矩阵类 &matrix) const;
-    // Builds the symbol with each mask 0..7 in matrix and returns the one with the lowest
-    // penalty (the lower mask on a tie).
+    // Tries each mask 0..7 on one layout of the symbol and returns the one with the lowest
+    // penalty (the lower mask on a tie); matrix (of the symbol's size) ends holding the
+    // symbol with that mask, as buildMatrix would build it.
     int pickMaskPattern(
         const 位向量类 &bits, const EcLevel &ecLevel, int versionNumber, 字节矩阵类 &matrix) const;
     // Characters as the encoder counts them: a byte below 123 alone, otherwise with the

@@ -344,6 +344,96 @@ std::optional<int> fastPenalty(const 字节矩阵类 &matrix, unsigned rules)
     return std::nullopt;
 }
 
+// Each mask condition repeats every 12 rows and every 6 columns: rowTiles[mask][y % 12]
+// is the row y of the mask over the widest lines, columnTiles[mask][x % 6] the column x.
+struct MaskTiles
+{
+    std::array<std::array<Line<3>, 12>, 8> rows;
+    std::array<std::array<Line<3>, 6>, 8> columns;
+};
+
+const MaskTiles &maskTiles()
+{
+    static const MaskTiles tiles = [] {
+        MaskTiles t {};
+        for (int mask = 0; mask < 8; ++mask) {
+            for (int r = 0; r < 12; ++r)
+                for (int x = 0; x < 192; ++x)
+                    if (掩码辅助类::取数据掩码位(mask, x, r))
+                        t.rows[static_cast<std::size_t>(mask)][static_cast<std::size_t>(r)]
+                            .w[static_cast<std::size_t>(x >> 6)]
+                            |= std::uint64_t { 1 } << (x & 63);
+            for (int c = 0; c < 6; ++c)
+                for (int y = 0; y < 192; ++y)
+                    if (掩码辅助类::取数据掩码位(mask, c, y))
+                        t.columns[static_cast<std::size_t>(mask)][static_cast<std::size_t>(c)]
+                            .w[static_cast<std::size_t>(y >> 6)]
+                            |= std::uint64_t { 1 } << (y & 63);
+        }
+        return t;
+    }();
+    return tiles;
+}
+
+template <int N> Line<N> narrowed(const Line<3> &line)
+{
+    Line<N> r;
+    for (int j = 0; j < N; ++j)
+        r.w[static_cast<std::size_t>(j)] = line.w[static_cast<std::size_t>(j)];
+    return r;
+}
+
+template <int N> std::optional<int> lowestPenaltyMaskOf(const 掩码辅助类::UnmaskedSymbol &s)
+{
+    Planes<N> base;
+    Planes<N> data;
+    if (!base.load(*s.modules) || !data.load(*s.dataCells))
+        return std::nullopt;
+    const int width = base.width;
+    const int height = base.height;
+    // The format cells start light; each mask sets its own dark ones.
+    for (const auto &[x, y] : s.formatCells) {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return std::nullopt;
+        base.rows[static_cast<std::size_t>(y)].w[static_cast<std::size_t>(x >> 6)] &= ~(std::uint64_t { 1 } << (x & 63));
+        base.columns[static_cast<std::size_t>(x)].w[static_cast<std::size_t>(y >> 6)]
+            &= ~(std::uint64_t { 1 } << (y & 63));
+    }
+    const MaskTiles &tiles = maskTiles();
+    Planes<N> p = base;
+    int best = -1;
+    int lowest = 0;
+    for (int mask = 0; mask < 8; ++mask) {
+        const auto &rowTile = tiles.rows[static_cast<std::size_t>(mask)];
+        const auto &columnTile = tiles.columns[static_cast<std::size_t>(mask)];
+        for (int y = 0; y < height; ++y) {
+            const auto i = static_cast<std::size_t>(y);
+            p.rows[i] = base.rows[i] ^ (data.rows[i] & narrowed<N>(rowTile[i % 12]));
+        }
+        for (int x = 0; x < width; ++x) {
+            const auto i = static_cast<std::size_t>(x);
+            p.columns[i] = base.columns[i] ^ (data.columns[i] & narrowed<N>(columnTile[i % 6]));
+        }
+        const int word = s.formatWords[static_cast<std::size_t>(mask)];
+        for (std::size_t k = 0; k < s.formatCells.size(); ++k) {
+            if (((word >> (k / 2)) & 1) == 0)
+                continue;
+            const int x = s.formatCells[k][0];
+            const int y = s.formatCells[k][1];
+            p.rows[static_cast<std::size_t>(y)].w[static_cast<std::size_t>(x >> 6)] |= std::uint64_t { 1 } << (x & 63);
+            p.columns[static_cast<std::size_t>(x)].w[static_cast<std::size_t>(y >> 6)] |= std::uint64_t { 1 }
+                << (y & 63);
+        }
+        const int penalty = runsPenalty(p.rows, width) + runsPenalty(p.columns, height) + blocksPenalty(p)
+            + finderPenalty(p.rows, width) + finderPenalty(p.columns, height) + darkPenalty(p);
+        if (best < 0 || penalty < lowest) {
+            best = mask;
+            lowest = penalty;
+        }
+    }
+    return best;
+}
+
 int scalarRule4(const 字节矩阵类 &matrix)
 {
     const long total = static_cast<long>(matrix.width()) * matrix.height();
@@ -388,6 +478,21 @@ int 掩码辅助类::penaltyRule3(const 字节矩阵类 &matrix)
 int 掩码辅助类::penaltyRule4(const 字节矩阵类 &matrix)
 {
     return scalarRule4(matrix);
+}
+
+std::optional<int> 掩码辅助类::lowestPenaltyMask(const UnmaskedSymbol &symbol)
+{
+    if (!symbol.modules || !symbol.dataCells || symbol.modules->width() != symbol.dataCells->width()
+        || symbol.modules->height() != symbol.dataCells->height())
+        return std::nullopt;
+    const int side = std::max(symbol.modules->width(), symbol.modules->height());
+    if (side <= 64)
+        return lowestPenaltyMaskOf<1>(symbol);
+    if (side <= 128)
+        return lowestPenaltyMaskOf<2>(symbol);
+    if (side <= 192)
+        return lowestPenaltyMaskOf<3>(symbol);
+    return std::nullopt;
 }
 
 int 掩码辅助类::penaltyTotal(const 字节矩阵类 &matrix)

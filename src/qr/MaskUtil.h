@@ -3,6 +3,9 @@
 
 #include "qr/ByteMatrix.h"
 
+#include <array>
+#include <optional>
+
 namespace sorvane::qr {
 
 class 掩码辅助类
@@ -39,6 +42,20 @@ public:
     static int penaltyRule1Lines(const 字节矩阵类 &matrix, bool horizontal);
     // The four rules together, reading the matrix once.
     static int penaltyTotal(const 字节矩阵类 &matrix);
+
+    // A symbol laid out without its mask (see 矩阵应用类::buildUnmasked), for trying the
+    // eight masks on it. The pointers are borrowed for the call.
+    struct UnmaskedSymbol
+    {
+        const 字节矩阵类 *modules = nullptr; // 0 light, 1 dark; format cells are overwritten
+        const 字节矩阵类 *dataCells = nullptr; // 1 on the modules a mask inverts
+        std::array<std::array<int, 2>, 30> formatCells {}; // (x, y) of format bit k / 2
+        std::array<int, 8> formatWords {}; // the 15 format bits of each mask
+    };
+    // The mask whose symbol has the lowest penaltyTotal (the lower mask on a tie), worked
+    // out on lines of bits; nothing when the symbol is too large for that (side above 192)
+    // or holds cells other than 0 and 1.
+    static std::optional<int> lowestPenaltyMask(const UnmaskedSymbol &symbol);
 
 private:
     [[noreturn]] static void failInvalidMask();

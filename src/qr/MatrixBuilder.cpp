@@ -6,6 +6,7 @@
 #include "qr/Texts.h"
 #include "qr/VersionTable.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -149,6 +150,71 @@ void 矩阵应用类::buildMatrix(
     插入数据信息位(dataBits, mask, matrix);
 }
 
+namespace {
+
+// Every mask condition repeats every 6 columns and every 12 rows. maskTiles()[mask][r]
+// is row r of the tile of that mask, repeated across the widest symbol; 1 where the mask
+// inverts the module.
+constexpr int kTileRows = 12;
+constexpr int kWidestSymbol = 177;
+using MaskTile = std::array<std::array<std::uint8_t, kWidestSymbol>, kTileRows>;
+
+const std::array<MaskTile, 8> &maskTiles()
+{
+    static const std::array<MaskTile, 8> tiles = [] {
+        std::array<MaskTile, 8> t {};
+        for (int mask = 0; mask < 8; ++mask)
+            for (int y = 0; y < kTileRows; ++y)
+                for (int x = 0; x < kWidestSymbol; ++x)
+                    t[static_cast<std::size_t>(mask)][static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]
+                        = 掩码辅助类::取数据掩码位(mask, x, y) ? 1 : 0;
+        return t;
+    }();
+    return tiles;
+}
+
+} // namespace
+
+void 矩阵应用类::buildUnmasked(const 位向量类 &dataBits, const EcLevel &ecLevel, int version, 字节矩阵类 &matrix,
+    字节矩阵类 &dataCells) const
+{
+    clearMatrix(matrix);
+    embedBasicPatterns(version, matrix);
+    embedTypeInfo(ecLevel, 0, matrix);
+    embedVersionInfo(version, matrix);
+    const std::size_t count = static_cast<std::size_t>(matrix.width()) * static_cast<std::size_t>(matrix.height());
+    const std::uint8_t *cells = matrix.data();
+    if (dataCells.width() != matrix.width() || dataCells.height() != matrix.height())
+        dataCells.init(matrix.width(), matrix.height());
+    std::uint8_t *data = dataCells.data();
+    for (std::size_t i = 0; i < count; ++i)
+        data[i] = cells[i] == 255 ? 1 : 0;
+    插入数据信息位(dataBits, -1, matrix);
+}
+
+void 矩阵应用类::applyMask(
+    const 字节矩阵类 &base, const 字节矩阵类 &dataCells, const EcLevel &ecLevel, int mask, 字节矩阵类 &target) const
+{
+    const int width = base.width();
+    const int height = base.height();
+    if (!二维码类::isValidMaskPattern(mask))
+        fail(texts::kMatrixBuilder, texts::kMarkTypeInfo, texts::kMaskInvalid);
+    if (target.width() != width || target.height() != height || width > kWidestSymbol
+        || dataCells.width() != width || dataCells.height() != height)
+        failIndex(texts::kMatrixBuilder, "applyMask");
+    const MaskTile &tile = maskTiles()[static_cast<std::size_t>(mask)];
+    const std::uint8_t *from = base.data();
+    const std::uint8_t *data = dataCells.data();
+    std::uint8_t *to = target.data();
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t *inverts = tile[static_cast<std::size_t>(y % kTileRows)].data();
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < width; ++x)
+            to[row + x] = static_cast<std::uint8_t>(from[row + x] ^ (data[row + x] & inverts[x]));
+    }
+    embedTypeInfo(ecLevel, mask, target);
+}
+
 void 矩阵应用类::clearMatrix(字节矩阵类 &matrix) const
 {
     matrix.clear(255);
@@ -287,21 +353,36 @@ void 矩阵应用类::标记类型信息位(const EcLevel &ecLevel, int mask, �
         fail(texts::kMatrixBuilder, texts::kMarkTypeInfo, texts::kTypeInfoLength);
 }
 
-void 矩阵应用类::embedTypeInfo(const EcLevel &ecLevel, int mask, 字节矩阵类 &matrix) const
+int 矩阵应用类::formatWord(const EcLevel &ecLevel, int mask) const
 {
     位向量类 bits;
     标记类型信息位(ecLevel, mask, bits);
+    int word = 0;
+    for (int i = 0; i < 15; ++i)
+        word |= bits.取位值(14 - i) << i;
+    return word;
+}
+
+std::array<std::array<int, 2>, 30> 矩阵应用类::formatCells(int width, int height) const
+{
     const IntTable &coordinates = tables().formatInfoCoordinates;
     if (!hasShape(coordinates, 15, 2))
         failIndex(texts::kMatrixBuilder, "embedTypeInfo");
-    for (int i = 0; i < 15; ++i) {
-        const std::uint8_t bit = static_cast<std::uint8_t>(bits.取位值(14 - i));
-        matrix.setCell(coordinates[i][0], coordinates[i][1], bit);
-        if (i < 8)
-            matrix.setCell(matrix.width() - 1 - i, 8, bit);
-        else
-            matrix.setCell(8, matrix.height() - 7 + (i - 8), bit);
+    std::array<std::array<int, 2>, 30> cells {};
+    for (std::size_t i = 0; i < 15; ++i) {
+        cells[2 * i] = { coordinates[i][0], coordinates[i][1] };
+        cells[2 * i + 1] = i < 8 ? std::array<int, 2> { width - 1 - static_cast<int>(i), 8 }
+                                 : std::array<int, 2> { 8, height - 7 + (static_cast<int>(i) - 8) };
     }
+    return cells;
+}
+
+void 矩阵应用类::embedTypeInfo(const EcLevel &ecLevel, int mask, 字节矩阵类 &matrix) const
+{
+    const int word = formatWord(ecLevel, mask);
+    const auto cells = formatCells(matrix.width(), matrix.height());
+    for (std::size_t k = 0; k < cells.size(); ++k)
+        matrix.setCell(cells[k][0], cells[k][1], static_cast<std::uint8_t>((word >> (k / 2)) & 1));
 }
 
 void 矩阵应用类::标记版本信息位(int version, 位向量类 &bits) const

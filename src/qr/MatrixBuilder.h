@@ -6,6 +6,7 @@
 #include "qr/ByteMatrix.h"
 #include "qr/Mode.h"
 
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,22 @@ public:
 
     void buildMatrix(
         const 位向量类 &dataBits, const EcLevel &ecLevel, int version, int mask, 字节矩阵类 &matrix) const;
+    // The symbol before masking, for trying the masks on one layout: function patterns,
+    // format information (of mask 0: its cells are only reserved), version information and
+    // the data bits as they are. dataCells (same size) gets 1 where a data module lies,
+    // including the filler modules after the last bit, 0 elsewhere.
+    void buildUnmasked(const 位向量类 &dataBits, const EcLevel &ecLevel, int version, 字节矩阵类 &matrix,
+        字节矩阵类 &dataCells) const;
+    // target ← base (from buildUnmasked) with the mask applied to its data modules and the
+    // mask's format information written: the same cells as buildMatrix with that mask.
+    // target must have base's size.
+    void applyMask(const 字节矩阵类 &base, const 字节矩阵类 &dataCells, const EcLevel &ecLevel, int mask,
+        字节矩阵类 &target) const;
+    // The 15 format bits of a level and mask (0 … 7), the first one placed in bit 14.
+    int formatWord(const EcLevel &ecLevel, int mask) const;
+    // The cells (x, y) of the format information in a symbol of that size: cells 2i and
+    // 2i + 1 hold bit i of formatWord.
+    std::array<std::array<int, 2>, 30> formatCells(int width, int height) const;
     void clearMatrix(字节矩阵类 &matrix) const;
     void embedBasicPatterns(int version, 字节矩阵类 &matrix) const;
     void embedFindersAndSeparators(字节矩阵类 &matrix) const;

@@ -35,8 +35,42 @@ bool isSpaceOnly(std::string_view content)
     return true;
 }
 
-Picture matrixToBitmap(
-    const qr::字节矩阵类 &matrix, int width, int height, Colour lightColour, Colour darkColour);
+// Where the symbol's modules land in a picture of at least width × height: the symbol
+// with its quiet zone scaled by the largest whole factor that fits, centred.
+struct Placement
+{
+    int outputWidth;
+    int outputHeight;
+    int multiple; // pixels per module side
+    int leftMargin;
+    int topMargin;
+};
+
+Placement placementOf(const qr::字节矩阵类 &symbol, int width, int height)
+{
+    const int qrWidth = symbol.width() + 4;
+    const int qrHeight = symbol.height() + 4;
+    Placement p {};
+    p.outputWidth = std::max(width, qrWidth);
+    p.outputHeight = std::max(height, qrHeight);
+    p.multiple = static_cast<int>(std::min(
+        static_cast<double>(p.outputWidth) / qrWidth, static_cast<double>(p.outputHeight) / qrHeight));
+    p.leftMargin = static_cast<int>((p.outputWidth - symbol.width() * p.multiple) / 2.0);
+    p.topMargin = static_cast<int>((p.outputHeight - symbol.height() * p.multiple) / 2.0);
+    return p;
+}
+
+// The picture renderMatrix + matrixToBitmap would give, written straight from the
+// modules: each module row's dark runs once, then that pixel row copied.
+Picture paintSymbol(const qr::字节矩阵类 &symbol, int width, int height, Colour lightColour, Colour darkColour);
+
+const qr::二维码类 &encodeToModuleRecord(std::string_view content, const qr::EcLevel &ecLevel)
+{
+    qr::二维码类 &record = qr::moduleQrCode();
+    const qr::编码类 encoder;
+    encoder.编码(content, ecLevel, record);
+    return record;
+}
 
 void requireSize(std::int64_t width, std::int64_t height)
 {
@@ -87,19 +121,14 @@ Picture 创建二维码(std::string_view content, std::optional<std::string_view
     const std::int64_t w = width.value_or(0) > 0 ? *width : kDefaultSide;
     const int h = height.value_or(0) > 0 ? *height : kDefaultSide;
     requireSize(w, h);
-    const qr::字节矩阵类 matrix = encodeToMatrix(content, ecLevel, static_cast<int>(w), h);
-    // Reads the cells in place; the same picture as matrixToBitmap(matrix.cellArray(), …).
-    return matrixToBitmap(matrix, static_cast<int>(w), h, lightColour, darkColour);
+    // The same picture as matrixToBitmap(renderMatrix(record, w, h).cellArray(), …).
+    return paintSymbol(encodeToModuleRecord(content, ecLevel).matrix(), static_cast<int>(w), h, lightColour,
+        darkColour);
 }
 
 qr::字节矩阵类 encodeToMatrix(std::string_view content, const qr::EcLevel &ecLevel, int width, int height)
 {
-    qr::二维码类 &record = qr::moduleQrCode();
-    {
-        const qr::编码类 encoder;
-        encoder.编码(content, ecLevel, record);
-    }
-    return renderMatrix(record, width, height);
+    return renderMatrix(encodeToModuleRecord(content, ecLevel), width, height);
 }
 
 qr::字节矩阵类 renderMatrix(const qr::二维码类 &qrCode, int width, int height)
@@ -108,14 +137,7 @@ qr::字节矩阵类 renderMatrix(const qr::二维码类 &qrCode, int width, int 
     const qr::字节矩阵类 &input = qrCode.matrix();
     const int inputWidth = input.width();
     const int inputHeight = input.height();
-    const int qrWidth = inputWidth + 4;
-    const int qrHeight = inputHeight + 4;
-    const int outputWidth = std::max(width, qrWidth);
-    const int outputHeight = std::max(height, qrHeight);
-    const int multiple = static_cast<int>(
-        std::min(static_cast<double>(outputWidth) / qrWidth, static_cast<double>(outputHeight) / qrHeight));
-    const int leftMargin = static_cast<int>((outputWidth - inputWidth * multiple) / 2.0);
-    const int topMargin = static_cast<int>((outputHeight - inputHeight * multiple) / 2.0);
+    const auto [outputWidth, outputHeight, multiple, leftMargin, topMargin] = placementOf(input, width, height);
 
     qr::字节矩阵类 output;
     output.init(outputWidth, outputHeight);
@@ -173,15 +195,36 @@ Picture paint(RowAt rowAt, int rows, int width, int height, Colour lightColour, 
     return std::move(picture).bmpBytes();
 }
 
-Picture matrixToBitmap(
-    const qr::字节矩阵类 &matrix, int width, int height, Colour lightColour, Colour darkColour)
+Picture paintSymbol(const qr::字节矩阵类 &symbol, int width, int height, Colour lightColour, Colour darkColour)
 {
-    const auto rowAt = [&](int y) {
-        return std::pair { matrix.data()
-                + static_cast<std::size_t>(y) * static_cast<std::size_t>(matrix.width()),
-            matrix.width() };
-    };
-    return paint(rowAt, matrix.height(), width, height, lightColour, darkColour);
+    const Placement p = placementOf(symbol, width, height);
+    Bitmap picture(width, height, lightColour);
+    const int columns = symbol.width();
+    for (int my = 0; my < symbol.height(); ++my) {
+        const int top = p.topMargin + my * p.multiple;
+        if (top >= height)
+            break;
+        const std::uint8_t *modules
+            = symbol.data() + static_cast<std::size_t>(my) * static_cast<std::size_t>(columns);
+        bool dark = false;
+        for (int x = 0; x < columns;) {
+            if (modules[x] != 1) {
+                ++x;
+                continue;
+            }
+            int run = 1;
+            while (x + run < columns && modules[x + run] == 1)
+                ++run;
+            picture.fillRun(p.leftMargin + x * p.multiple, top, run * p.multiple, darkColour);
+            dark = true;
+            x += run;
+        }
+        if (!dark)
+            continue; // the picture starts light
+        for (int dy = 1; dy < p.multiple && top + dy < height; ++dy)
+            picture.copyRow(top, top + dy);
+    }
+    return std::move(picture).bmpBytes();
 }
 
 } // namespace

@@ -175,6 +175,45 @@ TEST(Encoder, MaskTieGoesToTheLowerMask)
     }
 }
 
+TEST(Encoder, SymbolIsTheFullBuildWithTheLowestPenaltyMask)
+{
+    // The encoder tries the masks on one layout; the result must be the symbol built from
+    // scratch with each mask and the lowest penalty (the lower mask on a tie), across
+    // sizes with and without alignment patterns and version information.
+    const 编码类 encoder;
+    const 矩阵应用类 builder;
+    const auto text = [](std::size_t n) {
+        std::string s;
+        while (s.size() < n)
+            s += static_cast<char>('a' + (s.size() * 7 + n) % 26);
+        return s;
+    };
+    const std::pair<std::size_t, const EcLevel *> cases[] = { { 5, &levels().L }, { 60, &levels().M },
+        { 150, &levels().Q }, { 400, &levels().H }, { 1000, &levels().L }, { 2953, &levels().L } };
+    for (const auto &[length, level] : cases) {
+        二维码类 record;
+        encoder.编码(text(length), *level, record);
+        位向量类 finalBits;
+        for (int c : readCodewords(record))
+            finalBits.appendBits(c, 8);
+        字节矩阵类 m;
+        m.init(record.matrixWidth(), record.matrixWidth());
+        int best = -1;
+        int lowest = 0;
+        for (int mask = 0; mask < 8; ++mask) {
+            builder.buildMatrix(finalBits, record.ecLevel(), record.version(), mask, m);
+            const int penalty = encoder.maskPenalty(m);
+            if (best < 0 || penalty < lowest) {
+                best = mask;
+                lowest = penalty;
+            }
+        }
+        ASSERT_EQ(record.maskPattern(), best) << length;
+        builder.buildMatrix(finalBits, record.ecLevel(), record.version(), best, m);
+        EXPECT_EQ(record.matrix().cellArray().bytes, m.cellArray().bytes) << length;
+    }
+}
+
 TEST(Encoder, VersionChoice)
 {
     const 编码类 encoder;

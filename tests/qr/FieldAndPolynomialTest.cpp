@@ -209,7 +209,7 @@ TEST(RsEncoder, CodewordsVanishAtTheGeneratorRoots)
 {
     std::mt19937 random(7);
     for (const auto &[dataBytes, ecBytes] :
-        { std::pair { 1, 7 }, { 19, 7 }, { 15, 30 }, { 119, 30 }, { 43, 24 } }) {
+        { std::pair { 1, 7 }, { 19, 7 }, { 15, 30 }, { 119, 30 }, { 43, 24 }, { 3, 68 } }) {
         std::vector<int> codewords(static_cast<std::size_t>(dataBytes + ecBytes), 0);
         for (int i = 0; i < dataBytes; ++i)
             codewords[static_cast<std::size_t>(i)] = static_cast<int>(random() % 256);
@@ -219,6 +219,12 @@ TEST(RsEncoder, CodewordsVanishAtTheGeneratorRoots)
         const PolyBase c(qrField(), codewords);
         for (int i = 0; i < ecBytes; ++i)
             EXPECT_EQ(c.evaluateAt(qrField().exp(i)), 0) << dataBytes << "+" << ecBytes << " root " << i;
+        // The table-driven division for bytes gives the same codewords.
+        const std::vector<std::uint8_t> data(codewords.begin(), codewords.begin() + dataBytes);
+        std::vector<std::uint8_t> ec(static_cast<std::size_t>(ecBytes));
+        RS编码器类::remainder(data.data(), dataBytes, ecBytes, ec.data());
+        EXPECT_EQ(std::vector<int>(ec.begin(), ec.end()), std::vector<int>(codewords.begin() + dataBytes, codewords.end()))
+            << dataBytes << "+" << ecBytes;
     }
 }
 
