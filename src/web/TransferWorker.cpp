@@ -17,9 +17,10 @@ namespace {
 
 using Finished = std::function<void(detail::TransferReply)>;
 
-// Longest sleep of the worker between two looks at its transfers; libcurl's own timers
-// and curl_multi_wakeup end it sooner.
-constexpr int kPollMs = 1000;
+// Longest sleep of the worker between two looks at its transfers. libcurl shortens it to
+// its own next time-out while transfers run and curl_multi_wakeup ends it at once, so an
+// idle worker only wakes this seldom.
+constexpr int kPollMs = 60000;
 
 struct Pending
 {
@@ -38,7 +39,11 @@ public:
         , m_setup(std::make_unique<detail::TransferSetup>(m_easy.get(), spec))
         , m_done(std::move(done))
     {
-        m_added = m_setup->error().empty() && curl_multi_add_handle(m_multi, m_easy.get()) == CURLM_OK;
+        // An abort must not wait for a name lookup that hangs: libcurl then leaves its
+        // resolver thread to end by itself instead of joining it.
+        m_added = m_setup->error().empty()
+            && curl_easy_setopt(m_easy.get(), CURLOPT_QUICK_EXIT, 1L) == CURLE_OK
+            && curl_multi_add_handle(m_multi, m_easy.get()) == CURLM_OK;
     }
     ~Running()
     {
