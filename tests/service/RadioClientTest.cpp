@@ -4,6 +4,7 @@
 #include "service/RadioClient.h"
 
 #include "../web/TestServer.h"
+#include "OwnerQueue.h"
 #include "service/Song.h"
 #include "text/Encoding.h"
 #include "web/CurlGlobal.h"
@@ -26,6 +27,8 @@ namespace {
 
 const web::CurlGlobal curlGlobal;
 
+using test::OwnerQueue;
+using test::waitFor;
 using Clock = std::chrono::steady_clock;
 using Ticket = RadioClient::Ticket;
 
@@ -38,81 +41,6 @@ std::string utf8(std::u8string_view s)
 {
     return std::string(reinterpret_cast<const char *>(s.data()), s.size());
 }
-
-// Waits, running nothing, until `condition` holds; false when `limit` passed first.
-bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds limit = 5s)
-{
-    const auto end = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
-// The owning thread's queue: the test thread runs what the client posts, as the GUI
-// thread's event loop does in the program.
-class OwnerQueue
-{
-public:
-    RadioClient::Post post()
-    {
-        return [this](std::function<void()> f) {
-            std::lock_guard lock(m_mutex);
-            m_queue.push_back(std::move(f));
-            m_cv.notify_all();
-        };
-    }
-
-    // Runs posted callables until `until` holds; false when `limit` passed first.
-    bool runUntil(const std::function<bool()> &until, std::chrono::milliseconds limit = 10s)
-    {
-        const auto end = Clock::now() + limit;
-        while (!until()) {
-            std::function<void()> next;
-            {
-                std::unique_lock lock(m_mutex);
-                if (!m_cv.wait_until(lock, end, [this] { return !m_queue.empty(); }))
-                    return until();
-                next = std::move(m_queue.front());
-                m_queue.pop_front();
-            }
-            next();
-        }
-        return true;
-    }
-
-    // Runs whatever is posted during `time`.
-    void runFor(std::chrono::milliseconds time)
-    {
-        runUntil([] { return false; }, time);
-    }
-
-    // Waits, running nothing, until `count` callables wait.
-    bool waitPosted(std::size_t count, std::chrono::milliseconds limit = 10s)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, limit, [&] { return m_queue.size() >= count; });
-    }
-
-    // Runs what waits now.
-    void drain()
-    {
-        std::deque<std::function<void()>> now;
-        {
-            std::lock_guard lock(m_mutex);
-            now.swap(m_queue);
-        }
-        for (auto &f : now)
-            f();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::deque<std::function<void()>> m_queue;
-};
 
 // What one path of the server answers.
 struct Reply
