@@ -7,6 +7,18 @@
 
 namespace sorvane::web::detail {
 
+// What libcurl hands to the callbacks of one transfer.
+struct TransferSetup::Sink
+{
+    std::size_t maxBody = 0;
+    std::string body;
+    bool bodyTooBig = false;
+    std::string statusLine;
+    std::vector<std::string> headers;
+    std::size_t headerBytes = 0;
+    bool headersTooBig = false;
+};
+
 namespace {
 
 struct UrlDeleter
@@ -35,17 +47,7 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-// What libcurl hands to the callbacks of one transfer.
-struct Sink
-{
-    std::size_t maxBody = 0;
-    std::string body;
-    bool bodyTooBig = false;
-    std::string statusLine;
-    std::vector<std::string> headers;
-    std::size_t headerBytes = 0;
-    bool headersTooBig = false;
-};
+using Sink = TransferSetup::Sink;
 
 std::size_t onBody(char *data, std::size_t size, std::size_t count, void *user)
 {
@@ -133,35 +135,81 @@ std::string charsetOf(std::string_view contentType)
     return {};
 }
 
-TransferReply perform(CURL *easy, const TransferSpec &spec)
+std::string headerValue(const std::vector<std::string> &headerLines, std::string_view name)
 {
-    TransferReply reply;
+    for (const std::string &line : headerLines) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos || !equalsIgnoreCase(std::string_view(line).substr(0, colon), name))
+            continue;
+        const auto value = line.find_first_not_of(" \t", colon + 1);
+        return value == std::string::npos ? std::string() : line.substr(value);
+    }
+    return {};
+}
+
+TransferSpec plainGet(std::string url)
+{
+    TransferSpec spec;
+    spec.url = std::move(url);
+    spec.maxBodyBytes = kMaxReplyBytes;
+    spec.connectTimeout = kConnectTimeout;
+    spec.totalTimeout = kRequestTimeout;
+    return spec;
+}
+
+TransferSpec downloadGet(std::string url)
+{
+    TransferSpec spec;
+    spec.url = std::move(url);
+    spec.http10 = true;
+    spec.headers = { "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)", "Accept: */*" };
+    spec.maxBodyBytes = kMaxDownloadBytes;
+    spec.connectTimeout = kConnectTimeout;
+    spec.totalTimeout = kRequestTimeout;
+    return spec;
+}
+
+text::GbString replyText(const TransferReply &reply)
+{
+    return text::toGb(reply.body, charsetOf(headerValue(reply.headerLines, "Content-Type")));
+}
+
+std::optional<std::string> downloadedBody(TransferReply reply)
+{
+    if (!reply.complete || reply.status < 200 || reply.status > 299)
+        return std::nullopt;
+    return std::move(reply.body);
+}
+
+TransferSetup::TransferSetup(CURL *easy, const TransferSpec &spec)
+    : m_easy(easy)
+    , m_sink(std::make_unique<Sink>())
+{
     if (!easy) {
-        reply.error = "libcurl could not be started";
-        return reply;
+        m_error = "libcurl could not be started";
+        return;
     }
     // Checked here as well as by libcurl's protocol list, so that a file:// or ftp://
     // address never reaches the transfer code at all.
     if (!isWebUrl(spec.url)) {
-        reply.error = "not an http or https address";
-        return reply;
+        m_error = "not an http or https address";
+        m_easy = nullptr;
+        return;
     }
     curl_easy_reset(easy);
 
-    HeaderList headers;
     for (const std::string &line : spec.headers) {
-        curl_slist *head = curl_slist_append(headers.get(), line.c_str());
+        curl_slist *head = curl_slist_append(m_headers.get(), line.c_str());
         if (!head) {
-            reply.error = "out of memory";
-            return reply;
+            m_error = "out of memory";
+            return;
         }
-        (void)headers.release();
-        headers.reset(head);
+        (void)m_headers.release();
+        m_headers.reset(head);
     }
 
-    Sink sink;
-    sink.maxBody = spec.maxBodyBytes;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
+    m_sink->maxBody = spec.maxBodyBytes;
+    Sink *sink = m_sink.get();
 
     // The options that keep a transfer safe must all take, or nothing is sent.
     bool ok = curl_easy_setopt(easy, CURLOPT_URL, spec.url.c_str()) == CURLE_OK
@@ -177,16 +225,16 @@ TransferReply perform(CURL *easy, const TransferSpec &spec)
         && curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(spec.totalTimeout.count()))
             == CURLE_OK
         && curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody) == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_WRITEDATA, sink) == CURLE_OK
         && curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader) == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_HEADERDATA, &sink) == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_HEADERDATA, sink) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorBuffer) == CURLE_OK
         // The program reads Set-Cookie lines by their exact spelling, which HTTP/2 would
         // lower-case; HTTP/1.1 is also what the original client component speaks.
         && curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
                spec.http10 ? long(CURL_HTTP_VERSION_1_0) : long(CURL_HTTP_VERSION_1_1))
             == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
+        && curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headers.get()) == CURLE_OK;
 
     // Fail at once when the announced length is over the limit (the write callback still
     // guards replies that announce none); a HEAD reply announces a body it never sends.
@@ -221,36 +269,46 @@ TransferReply perform(CURL *easy, const TransferSpec &spec)
             && curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, spec.proxyLogin->second.c_str()) == CURLE_OK
             && curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_ANY) == CURLE_OK;
     }
-    if (!ok) {
-        reply.error = "libcurl refused an option";
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+    if (!ok)
+        m_error = "libcurl refused an option";
+}
+
+TransferSetup::~TransferSetup()
+{
+    if (!m_easy)
+        return;
+    // The buffer, the sink and the header list die with this object; the handle lives on.
+    curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, nullptr);
+}
+
+TransferReply TransferSetup::finish(CURLcode result)
+{
+    TransferReply reply;
+    if (!m_error.empty()) {
+        reply.error = m_error;
         return reply;
     }
-
-    const CURLcode rc = curl_easy_perform(easy);
-    // The buffer and the sink die with this frame; the handle lives on.
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
-
-    if (rc != CURLE_OK) {
-        if (sink.bodyTooBig || rc == CURLE_FILESIZE_EXCEEDED)
+    Sink &sink = *m_sink;
+    if (result != CURLE_OK) {
+        if (sink.bodyTooBig || result == CURLE_FILESIZE_EXCEEDED)
             reply.error = "reply body over the size limit";
         else if (sink.headersTooBig)
             reply.error = "reply headers over the size limit";
         else
-            reply.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
+            reply.error = m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(result);
         return reply;
     }
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
     if (status <= 0) {
         reply.error = "no HTTP reply";
         return reply;
     }
     char *effective = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+    if (curl_easy_getinfo(m_easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         reply.effectiveUrl = effective;
     reply.complete = true;
     reply.status = status;
@@ -258,6 +316,14 @@ TransferReply perform(CURL *easy, const TransferSpec &spec)
     reply.headerLines = std::move(sink.headers);
     reply.body = std::move(sink.body);
     return reply;
+}
+
+TransferReply perform(CURL *easy, const TransferSpec &spec)
+{
+    TransferSetup setup(easy, spec);
+    if (!setup.error().empty())
+        return setup.finish(CURLE_OK);
+    return setup.finish(curl_easy_perform(easy));
 }
 
 } // namespace sorvane::web::detail

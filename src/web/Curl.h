@@ -1,6 +1,6 @@
 // One libcurl transfer under the program's rules: http and https only (redirects too),
 // TLS verified against the system's CAs, bounded redirects, time-outs and sizes. Used by
-// HttpRequest and download(); not part of the library's interface.
+// HttpRequest, download() and TransferWorker; not part of the library's interface.
 #pragma once
 
 #include <chrono>
@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/Encoding.h"
+
 #include <curl/curl.h>
 
 namespace sorvane::web::detail {
@@ -20,6 +22,13 @@ struct EasyDeleter
     void operator()(CURL *h) const { curl_easy_cleanup(h); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+
+struct MultiDeleter
+{
+    void operator()(CURLM *m) const { curl_multi_cleanup(m); }
+};
+// Remove every easy handle before the multi handle goes.
+using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
 
 struct SlistDeleter
 {
@@ -64,9 +73,56 @@ struct TransferReply
     std::string error; // why the transfer failed; empty when complete
 };
 
-// Runs the transfer on `easy` (reset first, so its connections are reused but no option
-// of an earlier transfer leaks in). A failed transfer gives complete == false, status 0
-// and no headers or body.
+// The value of the first header line named `name` (any case), without the name, colon
+// and leading blanks; empty when there is none.
+std::string headerValue(const std::vector<std::string> &headerLines, std::string_view name);
+
+// A GET of `url` as HttpRequest sends it when the caller sets nothing: no header of its
+// own, the time-outs of web/Limits.h, a body of up to kMaxReplyBytes.
+TransferSpec plainGet(std::string url);
+// The GET of download(): an HTTP/1.0 request line with the user agent and Accept lines,
+// the time-outs of web/Limits.h, a body of up to kMaxDownloadBytes.
+TransferSpec downloadGet(std::string url);
+
+// The body as text: decoded from the charset its Content-Type declares (UTF-8 when none
+// or unknown) into GB18030. Empty for a failed transfer.
+text::GbString replyText(const TransferReply &reply);
+// The body of a complete reply with a 2xx status; nullopt otherwise.
+std::optional<std::string> downloadedBody(TransferReply reply);
+
+// The options of one transfer set on an easy handle, and what its callbacks collect.
+// The object must outlive the transfer on `easy` and `easy` must outlive the object.
+// Not copyable or movable: libcurl holds pointers into it.
+class TransferSetup
+{
+public:
+    // Resets `easy` (its connections stay for reuse, no option of an earlier transfer
+    // leaks in) and sets every option of `spec`. On failure nothing may be sent: error()
+    // says why.
+    TransferSetup(CURL *easy, const TransferSpec &spec);
+    // Takes the pointers into this object back from the handle.
+    ~TransferSetup();
+    TransferSetup(const TransferSetup &) = delete;
+    TransferSetup &operator=(const TransferSetup &) = delete;
+
+    // Why the options could not be set; empty when the transfer may run.
+    const std::string &error() const { return m_error; }
+    // The reply once the transfer on the handle ended with `result` (what
+    // curl_easy_perform returned, or the CURLMSG_DONE result of a multi transfer).
+    TransferReply finish(CURLcode result);
+
+    struct Sink;
+
+private:
+    CURL *m_easy;
+    HeaderList m_headers;
+    std::unique_ptr<Sink> m_sink;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
+    std::string m_error;
+};
+
+// Runs the transfer on `easy` (see TransferSetup) and blocks until it ends. A failed
+// transfer gives complete == false, status 0 and no headers or body.
 TransferReply perform(CURL *easy, const TransferSpec &spec);
 
 } // namespace sorvane::web::detail

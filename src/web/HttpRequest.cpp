@@ -191,13 +191,11 @@ bool HttpRequest::doSend(std::optional<std::string> body)
     if (!s.easy)
         s.easy.reset(curl_easy_init());
 
-    detail::TransferSpec spec;
-    spec.url = s.url;
+    detail::TransferSpec spec = detail::plainGet(s.url);
     spec.method = s.method;
     spec.body = std::move(body);
     for (const auto &[name, value] : s.headers)
         spec.headers.push_back(name + ": " + value);
-    spec.maxBodyBytes = kMaxReplyBytes;
     spec.connectTimeout = s.connectTimeout;
     spec.totalTimeout = s.requestTimeout;
     spec.proxyMode = s.proxyMode;
@@ -245,7 +243,7 @@ text::GbString HttpRequest::statusText() const
 
 text::GbString HttpRequest::responseText() const
 {
-    return text::toGb(m_state->reply.body, detail::charsetOf(getResponseHeader("Content-Type")));
+    return detail::replyText(m_state->reply);
 }
 
 const std::string &HttpRequest::responseBody() const
@@ -255,14 +253,7 @@ const std::string &HttpRequest::responseBody() const
 
 text::GbString HttpRequest::getResponseHeader(std::string_view name) const
 {
-    for (const std::string &line : m_state->reply.headerLines) {
-        const auto colon = line.find(':');
-        if (colon == std::string::npos || !equalsIgnoreCase(std::string_view(line).substr(0, colon), name))
-            continue;
-        const auto value = line.find_first_not_of(" \t", colon + 1);
-        return value == std::string::npos ? text::GbString() : line.substr(value);
-    }
-    return {};
+    return detail::headerValue(m_state->reply.headerLines, name);
 }
 
 text::GbString HttpRequest::getAllResponseHeaders() const

@@ -1,0 +1,243 @@
+#include "web/TransferWorker.h"
+
+#include "web/Curl.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace sorvane::web {
+
+namespace {
+
+using Finished = std::function<void(detail::TransferReply)>;
+
+// Longest sleep of the worker between two looks at its transfers. libcurl shortens it to
+// its own next time-out while transfers run and curl_multi_wakeup ends it at once, so an
+// idle worker only wakes this seldom.
+constexpr int kPollMs = 60000;
+
+struct Pending
+{
+    TransferWorker::Id id;
+    detail::TransferSpec spec;
+    Finished done;
+};
+
+// One transfer in the multi handle: taken out of it before its easy handle goes.
+class Running
+{
+public:
+    Running(CURLM *multi, const detail::TransferSpec &spec, Finished done)
+        : m_multi(multi)
+        , m_easy(curl_easy_init())
+        , m_setup(std::make_unique<detail::TransferSetup>(m_easy.get(), spec))
+        , m_done(std::move(done))
+    {
+        // An abort must not wait for a name lookup that hangs: libcurl then leaves its
+        // resolver thread to end by itself instead of joining it.
+        m_added = m_setup->error().empty()
+            && curl_easy_setopt(m_easy.get(), CURLOPT_QUICK_EXIT, 1L) == CURLE_OK
+            && curl_multi_add_handle(m_multi, m_easy.get()) == CURLM_OK;
+    }
+    ~Running()
+    {
+        if (m_added)
+            curl_multi_remove_handle(m_multi, m_easy.get());
+        m_setup.reset();
+    }
+    Running(const Running &) = delete;
+    Running &operator=(const Running &) = delete;
+
+    bool added() const { return m_added; }
+    CURL *easy() const { return m_easy.get(); }
+    detail::TransferReply finish(CURLcode result) { return m_setup->finish(m_added ? result : CURLE_OK); }
+    Finished takeDone() { return std::move(m_done); }
+
+private:
+    CURLM *m_multi;
+    detail::EasyHandle m_easy;
+    std::unique_ptr<detail::TransferSetup> m_setup;
+    Finished m_done;
+    bool m_added = false;
+};
+
+} // namespace
+
+struct TransferWorker::Impl
+{
+    detail::MultiHandle multi { curl_multi_init() };
+
+    // Shared with the callers, under `mutex`.
+    std::mutex mutex;
+    std::condition_variable wakeUp; // only when there is no multi handle
+    Id nextId = 1;
+    std::vector<Pending> toStart;
+    std::unordered_set<Id> toAbort;
+    Id abortBelow = 0; // every id below this one is aborted
+    bool stopping = false;
+
+    // The worker's own.
+    std::map<Id, std::unique_ptr<Running>> running;
+
+    std::thread thread; // last: starts once the rest exists
+
+    Id start(detail::TransferSpec spec, Finished done)
+    {
+        Id id = 0;
+        {
+            std::lock_guard lock(mutex);
+            id = nextId++;
+            toStart.push_back({ id, std::move(spec), std::move(done) });
+        }
+        wake();
+        return id;
+    }
+
+    void wake()
+    {
+        if (multi) {
+            curl_multi_wakeup(multi.get());
+        } else {
+            std::lock_guard lock(mutex);
+            wakeUp.notify_all();
+        }
+    }
+
+    // True, and the abort forgotten, when `id` was aborted since the worker last looked.
+    bool abortedMeanwhile(Id id)
+    {
+        std::lock_guard lock(mutex);
+        return id < abortBelow || toAbort.erase(id) > 0;
+    }
+
+    void finish(Id id, Running &transfer, CURLcode result)
+    {
+        detail::TransferReply reply = transfer.finish(result);
+        Finished done = transfer.takeDone();
+        running.erase(id); // out of the multi handle before anything else runs
+        if (!abortedMeanwhile(id))
+            done(std::move(reply));
+    }
+
+    void run()
+    {
+        for (;;) {
+            std::vector<Pending> starts;
+            std::unordered_set<Id> aborts;
+            Id below = 0;
+            {
+                std::unique_lock lock(mutex);
+                if (!multi)
+                    wakeUp.wait(lock, [this] { return stopping || !toStart.empty() || !toAbort.empty(); });
+                if (stopping)
+                    break;
+                starts.swap(toStart);
+                aborts.swap(toAbort);
+                below = abortBelow;
+            }
+            for (Id id : aborts)
+                running.erase(id);
+            std::erase_if(running, [below](const auto &entry) { return entry.first < below; });
+
+            for (Pending &p : starts) {
+                auto transfer = std::make_unique<Running>(multi.get(), p.spec, std::move(p.done));
+                Running &t = *transfer;
+                running.emplace(p.id, std::move(transfer));
+                if (!t.added()) // refused before any connection: fails at once
+                    finish(p.id, t, CURLE_OK);
+            }
+            if (!multi)
+                continue;
+
+            int active = 0;
+            curl_multi_perform(multi.get(), &active);
+            int queued = 0;
+            while (CURLMsg *msg = curl_multi_info_read(multi.get(), &queued)) {
+                if (msg->msg != CURLMSG_DONE)
+                    continue;
+                const auto it = std::find_if(running.begin(), running.end(),
+                    [easy = msg->easy_handle](const auto &entry) { return entry.second->easy() == easy; });
+                if (it != running.end())
+                    finish(it->first, *it->second, msg->data.result);
+            }
+            curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr);
+        }
+        running.clear();
+    }
+};
+
+TransferWorker::TransferWorker()
+    : m_impl(std::make_unique<Impl>())
+{
+    m_impl->thread = std::thread([impl = m_impl.get()] { impl->run(); });
+}
+
+TransferWorker::~TransferWorker()
+{
+    {
+        std::lock_guard lock(m_impl->mutex);
+        m_impl->stopping = true;
+    }
+    m_impl->wake();
+    m_impl->thread.join();
+}
+
+TransferWorker::Id TransferWorker::getText(std::string url, TextDone done)
+{
+    return m_impl->start(
+        detail::plainGet(std::move(url)), [done = std::move(done)](detail::TransferReply reply) {
+            if (!reply.complete || reply.status < 200 || reply.status > 299)
+                done(std::nullopt);
+            else
+                done(detail::replyText(reply));
+        });
+}
+
+TransferWorker::Id TransferWorker::download(std::string url, BytesDone done)
+{
+    return m_impl->start(
+        detail::downloadGet(std::move(url)), [done = std::move(done)](detail::TransferReply reply) {
+            std::string finalUrl = reply.effectiveUrl;
+            done(detail::downloadedBody(std::move(reply)), std::move(finalUrl));
+        });
+}
+
+void TransferWorker::abort(Id id)
+{
+    Finished dropped; // destroyed outside the lock
+    {
+        std::lock_guard lock(m_impl->mutex);
+        auto &pending = m_impl->toStart;
+        const auto it
+            = std::find_if(pending.begin(), pending.end(), [id](const Pending &p) { return p.id == id; });
+        if (it != pending.end()) {
+            dropped = std::move(it->done);
+            pending.erase(it);
+            return;
+        }
+        if (id == 0 || id >= m_impl->nextId || id < m_impl->abortBelow)
+            return;
+        m_impl->toAbort.insert(id);
+    }
+    m_impl->wake();
+}
+
+void TransferWorker::abortAll()
+{
+    std::vector<Pending> dropped; // destroyed outside the lock
+    {
+        std::lock_guard lock(m_impl->mutex);
+        dropped.swap(m_impl->toStart);
+        m_impl->abortBelow = m_impl->nextId;
+        m_impl->toAbort.clear();
+    }
+    m_impl->wake();
+}
+
+} // namespace sorvane::web
