@@ -21,6 +21,8 @@ packages=(
     # with a session bus, XTest key presses, a compositor for screenshots
     libgtest-dev libgmock-dev libbenchmark-dev zbar-tools xvfb xauth dbus dbus-x11 xdotool
     xcompmgr x11-apps imagemagick
+    # tests: real desktop peers (a notification server, an XEmbed tray, an MPRIS client)
+    dunst trayer playerctl
     # scripts/measure.sh: its driver and the mpv command line it compares against;
     # perf for profiling the running program and the benchmarks
     python3 mpv linux-perf

@@ -19,6 +19,7 @@ enum class ErrorCode {
     ReadFailed, // open or read failed for another reason
     WriteFailed, // the new file could not be written completely; the old one is untouched
     NoDataDirectory, // no usable directory for the program's files
+    NotAPicture, // bytes meant to be a picture start with no known picture signature
 };
 
 struct Error
