@@ -190,6 +190,10 @@ TEST_F(ProgramTest, DemoModePlaysFromItsOwnStationAndEndsIt)
     auto program = startServing({ QStringLiteral("--demo") });
     const std::vector<qint64> stations = childProcesses(program->pid(), QStringLiteral("sorvane-station"));
     ASSERT_EQ(stations.size(), 1U);
+    // Its fault and delay addresses stay off: any web page could reach them.
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(stations.front()));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(cmdline.readAll().split('\0').contains("--control"));
 
     EXPECT_EQ(mpris_.call(QStringLiteral("Next")), QString());
     // The demo station serves the same demo catalogue as ours, from its own rotation.

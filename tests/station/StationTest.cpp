@@ -581,9 +581,19 @@ TEST(StationLimits, ConnectionsBeyondTheLimitAreTurnedAway)
     options.limits.maxConnections = 2;
     Station station(smallCatalogue(), options);
     ASSERT_TRUE(station.start());
+    // Two clients served once, and then holding their kept-alive connections.
+    auto served = [](rawtest::RawClient &client) {
+        if (!client.send("GET /j/v2/channel_info?id=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"))
+            return false;
+        for (int i = 0; i < 50; ++i)
+            if (!client.receive(std::chrono::milliseconds(100)).empty())
+                return true;
+        return false;
+    };
     auto idle = std::make_unique<rawtest::RawClient>(station.port());
     rawtest::RawClient other(station.port());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // both taken in
+    ASSERT_TRUE(served(*idle));
+    ASSERT_TRUE(served(other));
     httplib::Client client("127.0.0.1", station.port());
     client.set_read_timeout(5);
     auto busy = client.Get("/j/v2/channel_info?id=1");

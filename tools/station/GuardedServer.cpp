@@ -75,10 +75,11 @@ private:
     std::vector<Worker> m_workers;
 };
 
+// True when the socket is ready for `events` within `wait`; a wait of 0 or less only
+// looks.
 bool waitFor(int sock, short events, milliseconds wait)
 {
-    if (wait <= milliseconds(0))
-        return false;
+    wait = std::max(wait, milliseconds(0));
     pollfd p { sock, events, 0 };
     int n;
     do
@@ -122,10 +123,10 @@ public:
             return true;
         while (listening != INVALID_SOCKET) {
             const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now());
-            if (left <= milliseconds(0))
-                return false;
             if (waitFor(m_sock, POLLIN, std::min(left, milliseconds(100))))
                 return true;
+            if (left <= milliseconds(0))
+                return false;
         }
         return false;
     }
@@ -136,14 +137,20 @@ public:
         m_budget = m_limits.maxHeadBytes + m_limits.maxBodyBytes;
     }
 
-    bool is_readable() const override { return m_begin < m_end || waitFor(m_sock, POLLIN, readWait()); }
+    bool is_readable() const override
+    {
+        if (m_begin < m_end)
+            return true;
+        const milliseconds wait = readWait();
+        return wait > milliseconds(0) && waitFor(m_sock, POLLIN, wait);
+    }
 
     bool is_writable() const override
     {
         if (!waitFor(m_sock, POLLOUT, m_limits.writeTimeout))
             return false;
         // A peer that has hung up reads as end of stream.
-        if (!waitFor(m_sock, POLLIN, milliseconds(1)))
+        if (!waitFor(m_sock, POLLIN, milliseconds(0)))
             return true;
         char c;
         return ::recv(m_sock, &c, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
@@ -152,7 +159,8 @@ public:
     ssize_t read(char *ptr, size_t size) override
     {
         if (m_begin == m_end) {
-            if (m_budget == 0 || !waitFor(m_sock, POLLIN, readWait()))
+            const milliseconds wait = readWait();
+            if (m_budget == 0 || wait <= milliseconds(0) || !waitFor(m_sock, POLLIN, wait))
                 return -1;
             ssize_t n;
             do

@@ -55,7 +55,7 @@ struct StationOptions
     std::chrono::milliseconds delay { 0 }; // added to every service request, 0..kMaxDelayMs
     std::function<void(const RequestRecord &)> onRequest;
     bool control = false; // serve the /_station/ control addresses
-    ConnectionLimits limits;
+    ConnectionLimits limits {};
 };
 
 class Station
