@@ -2,7 +2,10 @@
 
 #include "web/Curl.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -75,7 +78,7 @@ struct TransferWorker::Impl
 
     // Shared with the callers, under `mutex`.
     std::mutex mutex;
-    std::condition_variable wakeUp; // only when there is no multi handle
+    std::condition_variable wakeUp; // when there is no multi handle or polling failed
     Id nextId = 1;
     std::vector<Pending> toStart;
     std::unordered_set<Id> toAbort;
@@ -101,12 +104,10 @@ struct TransferWorker::Impl
 
     void wake()
     {
-        if (multi) {
+        if (multi)
             curl_multi_wakeup(multi.get());
-        } else {
-            std::lock_guard lock(mutex);
-            wakeUp.notify_all();
-        }
+        std::lock_guard lock(mutex);
+        wakeUp.notify_all();
     }
 
     // True, and the abort forgotten, when `id` was aborted since the worker last looked.
@@ -166,7 +167,11 @@ struct TransferWorker::Impl
                 if (it != running.end())
                     finish(it->first, *it->second, msg->data.result);
             }
-            curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr);
+            if (curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr) != CURLM_OK) {
+                // Waiting on the sockets failed: look again a little later rather than spin.
+                std::unique_lock lock(mutex);
+                wakeUp.wait_for(lock, std::chrono::milliseconds(10), [this] { return stopping; });
+            }
         }
         running.clear();
     }
@@ -176,6 +181,8 @@ TransferWorker::TransferWorker()
     : m_impl(std::make_unique<Impl>())
 {
     m_impl->thread = std::thread([impl = m_impl.get()] { impl->run(); });
+    // Named for those who read the program's threads (top -H, /proc/PID/task/*/comm).
+    pthread_setname_np(m_impl->thread.native_handle(), "web transfers");
 }
 
 TransferWorker::~TransferWorker()

@@ -289,6 +289,7 @@ TEST_F(RadioClientTest, EachRequestReadByItsReader)
 TEST_F(RadioClientTest, FailuresGiveTheEmptyValue)
 {
     ReplyServer elsewhere; // another origin
+    web::test::TestServer unknownCertificate(web::test::TestServer::Transport::SelfSignedTls);
     elsewhere.set("/subject/1/", answer(200, "text/html", "cid=66&amp;"));
     const std::string nameReply = R"({"name":"A","cover":"c"})";
     struct Case
@@ -316,6 +317,8 @@ TEST_F(RadioClientTest, FailuresGiveTheEmptyValue)
         { "album page redirected off the site", "/music/subject/2/",
             redirect(elsewhere.base() + "/subject/1/"), askSimilar("/subject/2/"), "" },
         { "cover missing", "/cover/2.jpg", answer(404, "image/jpeg", "x"), askCover("/cover/2.jpg"), "" },
+        { "cover from a server whose certificate is not trusted", "", {},
+            askCover(unknownCertificate.base() + "/c.jpg"), "" },
         { "cover over the size limit", "/cover/3.jpg", filler(web::kMaxDownloadBytes + 1),
             askCover("/cover/3.jpg"), "" },
     };
@@ -326,6 +329,7 @@ TEST_F(RadioClientTest, FailuresGiveTheEmptyValue)
         EXPECT_EQ(result(client, c.ask), c.expected);
     }
     EXPECT_EQ(elsewhere.seen().size(), 1u); // the redirect was followed but not believed
+    EXPECT_TRUE(unknownCertificate.requests().empty());
 }
 
 TEST_F(RadioClientTest, AddressesThatAreNotWebAddressesMakeNoConnection)
