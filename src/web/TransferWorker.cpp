@@ -25,6 +25,10 @@ using Finished = std::function<void(detail::TransferReply)>;
 // idle worker only wakes this seldom.
 constexpr int kPollMs = 60000;
 
+// Idle connections kept for reuse. Each one also holds the server's side of it open, and a
+// small server (such as the program's own local station) serves only a few at a time.
+constexpr long kIdleConnections = 4;
+
 struct Pending
 {
     TransferWorker::Id id;
@@ -89,6 +93,12 @@ struct TransferWorker::Impl
     std::map<Id, std::unique_ptr<Running>> running;
 
     std::thread thread; // last: starts once the rest exists
+
+    Impl()
+    {
+        if (multi)
+            curl_multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS, kIdleConnections);
+    }
 
     Id start(detail::TransferSpec spec, Finished done)
     {

@@ -381,6 +381,33 @@ TEST_F(RadioClientTest, CancelledRequestNeverAnswers)
     EXPECT_EQ(name, "A");
 }
 
+// Cancels land before the transfer starts, while it runs, and after its result was
+// posted: a cancelled request never answers, every other one answers once.
+TEST_F(RadioClientTest, CancelAtAnyMoment)
+{
+    server.set("/j/v2/channel_info", answer(200, "application/json", R"({"name":"A","cover":"c"})"));
+    RadioClient client(endpointsOf(server), queue.post());
+    constexpr int kRequests = 60;
+    std::vector<int> answers(kRequests, 0);
+    for (int i = 0; i < kRequests; ++i) {
+        const Ticket ticket = client.channelName("1", [&answers, i](std::string) { ++answers[i]; });
+        if (i % 2 == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(i * 50));
+            client.cancel(ticket);
+        }
+    }
+    const auto othersAnswered = [&] {
+        for (int i = 1; i < kRequests; i += 2)
+            if (answers[i] == 0)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(queue.runUntil(othersAnswered));
+    queue.runFor(100ms);
+    for (int i = 0; i < kRequests; ++i)
+        EXPECT_EQ(answers[i], i % 2 == 0 ? 0 : 1) << i;
+}
+
 TEST_F(RadioClientTest, CancelAllDropsEveryRequest)
 {
     server.set("/j/v2/channel_info", answer(200, "application/json", R"({"name":"A","cover":"c"})"));
