@@ -267,6 +267,8 @@ TEST_F(RadioClientTest, EachRequestReadByItsReader)
         { "similar-songs channel of an album page", "/music/subject/1/",
             answer(200, "text/html", utf8(u8"<a href=\"/radio?cid=77&amp;x\">相似</a>")),
             askSimilar("/subject/1/"), "/music/subject/1/", "HTTP/1.0", "77" },
+        { "album page moved within the site", "/music/subject/3/", redirect(base + "/music/subject/1/"),
+            askSimilar("/subject/3/"), "/music/subject/1/", "HTTP/1.0", "77" },
         { "cover bytes", "/cover/1.jpg", answer(200, "image/jpeg", cover), askCover("/cover/1.jpg"),
             "/cover/1.jpg", "HTTP/1.0", cover },
     };
@@ -316,6 +318,8 @@ TEST_F(RadioClientTest, FailuresGiveTheEmptyValue)
             askSimilar("@127.0.0.1:1/subject/1/"), "" },
         { "album page redirected off the site", "/music/subject/2/",
             redirect(elsewhere.base() + "/subject/1/"), askSimilar("/subject/2/"), "" },
+        { "album page redirected in a circle", "/music/subject/4/",
+            redirect(server.base() + "/music/subject/4/"), askSimilar("/subject/4/"), "" },
         { "cover missing", "/cover/2.jpg", answer(404, "image/jpeg", "x"), askCover("/cover/2.jpg"), "" },
         { "cover from a server whose certificate is not trusted", "", {},
             askCover(unknownCertificate.base() + "/c.jpg"), "" },
@@ -328,7 +332,7 @@ TEST_F(RadioClientTest, FailuresGiveTheEmptyValue)
         server.set(c.path, c.reply);
         EXPECT_EQ(result(client, c.ask), c.expected);
     }
-    EXPECT_EQ(elsewhere.seen().size(), 1u); // the redirect was followed but not believed
+    EXPECT_TRUE(elsewhere.seen().empty()); // never contacted
     EXPECT_TRUE(unknownCertificate.requests().empty());
 }
 
