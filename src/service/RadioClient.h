@@ -42,7 +42,6 @@
 
 namespace sorvane::service {
 
-// A web::CurlGlobal must exist before the client and outlive it.
 class RadioClient
 {
 public:

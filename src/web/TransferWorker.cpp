@@ -1,6 +1,7 @@
 #include "web/TransferWorker.h"
 
 #include "web/Curl.h"
+#include "web/CurlGlobal.h"
 #include "web/Limits.h"
 
 #include <pthread.h>
@@ -87,6 +88,7 @@ bool isRedirect(const detail::TransferReply &reply)
 
 struct TransferWorker::Impl
 {
+    CurlGlobal curl; // first in, last out
     detail::MultiHandle multi { curl_multi_init() };
 
     // Shared with the callers, under `mutex`.

@@ -8,7 +8,7 @@
 // once, and is destroyed there (or inside abort/abortAll/the destructor for a transfer
 // the worker had not yet taken up). A `done` must not block: every other transfer waits
 // while it runs. It may call start functions and abort of this object.
-// A CurlGlobal (web/CurlGlobal.h) must exist before the object and outlive it.
+// The object sets libcurl up for itself (it holds a CurlGlobal).
 //
 // Errors: nothing throws. A failed transfer (not an http or https address, which never
 // makes a connection; no connection; time-out; TLS error; too many redirects; a reply over

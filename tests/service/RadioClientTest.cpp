@@ -7,7 +7,6 @@
 #include "OwnerQueue.h"
 #include "service/Song.h"
 #include "text/Encoding.h"
-#include "web/CurlGlobal.h"
 #include "web/Limits.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +23,6 @@ using namespace std::chrono_literals;
 
 namespace sorvane::service {
 namespace {
-
-const web::CurlGlobal curlGlobal;
 
 using test::OwnerQueue;
 using test::waitFor;
