@@ -42,7 +42,6 @@
 
 namespace sorvane::service {
 
-// A web::CurlGlobal must exist before the client and outlive it.
 class RadioClient
 {
 public:
@@ -72,7 +71,7 @@ public:
         const text::GbString &sid, const text::GbString &ssid, std::function<void(std::string)> done);
     // The album page on the music site: the similar-songs channel id
     // (parseSimilarChannelId), empty on failure or when the album link leads off the site
-    // (no request is made then) or a redirect ends off the site.
+    // (no request is made then) or a redirect leads off it (never followed).
     Ticket similarChannel(const text::GbString &albumLink, std::function<void(text::GbString)> done);
     // A cover picture's bytes (a download), empty on failure or when the address is not a
     // web address (isWebAddress of service/Urls.h; no request is made then).

@@ -7,7 +7,6 @@
 #include "OwnerQueue.h"
 #include "service/Song.h"
 #include "text/Encoding.h"
-#include "web/CurlGlobal.h"
 #include "web/Limits.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +23,6 @@ using namespace std::chrono_literals;
 
 namespace sorvane::service {
 namespace {
-
-const web::CurlGlobal curlGlobal;
 
 using test::OwnerQueue;
 using test::waitFor;
@@ -267,6 +264,8 @@ TEST_F(RadioClientTest, EachRequestReadByItsReader)
         { "similar-songs channel of an album page", "/music/subject/1/",
             answer(200, "text/html", utf8(u8"<a href=\"/radio?cid=77&amp;x\">相似</a>")),
             askSimilar("/subject/1/"), "/music/subject/1/", "HTTP/1.0", "77" },
+        { "album page moved within the site", "/music/subject/3/", redirect(base + "/music/subject/1/"),
+            askSimilar("/subject/3/"), "/music/subject/1/", "HTTP/1.0", "77" },
         { "cover bytes", "/cover/1.jpg", answer(200, "image/jpeg", cover), askCover("/cover/1.jpg"),
             "/cover/1.jpg", "HTTP/1.0", cover },
     };
@@ -289,6 +288,7 @@ TEST_F(RadioClientTest, EachRequestReadByItsReader)
 TEST_F(RadioClientTest, FailuresGiveTheEmptyValue)
 {
     ReplyServer elsewhere; // another origin
+    web::test::TestServer unknownCertificate(web::test::TestServer::Transport::SelfSignedTls);
     elsewhere.set("/subject/1/", answer(200, "text/html", "cid=66&amp;"));
     const std::string nameReply = R"({"name":"A","cover":"c"})";
     struct Case
@@ -315,7 +315,11 @@ TEST_F(RadioClientTest, FailuresGiveTheEmptyValue)
             askSimilar("@127.0.0.1:1/subject/1/"), "" },
         { "album page redirected off the site", "/music/subject/2/",
             redirect(elsewhere.base() + "/subject/1/"), askSimilar("/subject/2/"), "" },
+        { "album page redirected in a circle", "/music/subject/4/",
+            redirect(server.base() + "/music/subject/4/"), askSimilar("/subject/4/"), "" },
         { "cover missing", "/cover/2.jpg", answer(404, "image/jpeg", "x"), askCover("/cover/2.jpg"), "" },
+        { "cover from a server whose certificate is not trusted", "", {},
+            askCover(unknownCertificate.base() + "/c.jpg"), "" },
         { "cover over the size limit", "/cover/3.jpg", filler(web::kMaxDownloadBytes + 1),
             askCover("/cover/3.jpg"), "" },
     };
@@ -325,7 +329,8 @@ TEST_F(RadioClientTest, FailuresGiveTheEmptyValue)
         server.set(c.path, c.reply);
         EXPECT_EQ(result(client, c.ask), c.expected);
     }
-    EXPECT_EQ(elsewhere.seen().size(), 1u); // the redirect was followed but not believed
+    EXPECT_TRUE(elsewhere.seen().empty()); // never contacted
+    EXPECT_TRUE(unknownCertificate.requests().empty());
 }
 
 TEST_F(RadioClientTest, AddressesThatAreNotWebAddressesMakeNoConnection)
@@ -375,6 +380,33 @@ TEST_F(RadioClientTest, CancelledRequestNeverAnswers)
     fast.channelName("1", [&name](std::string n) { name = n; });
     ASSERT_TRUE(queue.runUntil([&] { return name.has_value(); }));
     EXPECT_EQ(name, "A");
+}
+
+// Cancels land before the transfer starts, while it runs, and after its result was
+// posted: a cancelled request never answers, every other one answers once.
+TEST_F(RadioClientTest, CancelAtAnyMoment)
+{
+    server.set("/j/v2/channel_info", answer(200, "application/json", R"({"name":"A","cover":"c"})"));
+    RadioClient client(endpointsOf(server), queue.post());
+    constexpr int kRequests = 60;
+    std::vector<int> answers(kRequests, 0);
+    for (int i = 0; i < kRequests; ++i) {
+        const Ticket ticket = client.channelName("1", [&answers, i](std::string) { ++answers[i]; });
+        if (i % 2 == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(i * 50));
+            client.cancel(ticket);
+        }
+    }
+    const auto othersAnswered = [&] {
+        for (int i = 1; i < kRequests; i += 2)
+            if (answers[i] == 0)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(queue.runUntil(othersAnswered));
+    queue.runFor(100ms);
+    for (int i = 0; i < kRequests; ++i)
+        EXPECT_EQ(answers[i], i % 2 == 0 ? 0 : 1) << i;
 }
 
 TEST_F(RadioClientTest, CancelAllDropsEveryRequest)
