@@ -37,12 +37,6 @@ protected:
             openWindow();
     }
 
-    void chooseChannel(int index)
-    {
-        click(control(QStringLiteral("标签5")));
-        chooseComboItem(control<QComboBox>(QStringLiteral("组合框1")), index);
-    }
-
     bool playing() { return m_player.playState() == playback::playstate::playing; }
 
     QString desktopText() { return window().desktopLyrics()->renderer().text(); }
@@ -67,19 +61,20 @@ TEST_F(SongRoad, ChannelToLyricsAndOnToTheNextSongByItself)
 
     chooseChannel(kChannelIndexFolk);
     EXPECT_EQ(textOf(QStringLiteral("标签5")), QStringLiteral("民谣 MHz"));
-    EXPECT_EQ(window().state().channelId, "8");
+    EXPECT_EQ(session().channelId(), "8");
     EXPECT_EQ(window().windowTitle(), caption(first));
     EXPECT_EQ(textOf(QStringLiteral("标签1")), qt(first.title));
     EXPECT_EQ(textOf(QStringLiteral("标签2")), caption(first));
     EXPECT_EQ(desktopText(), caption(first));
     EXPECT_EQ(textOf(QStringLiteral("标签4")), QStringLiteral("128Kbps"));
-    EXPECT_TRUE(control<PictureBox>(QStringLiteral("图片框1"))->hasPicture());
+    EXPECT_TRUE(waitFor([&] { return control<PictureBox>(QStringLiteral("图片框1"))->hasPicture(); }));
     EXPECT_EQ(requestsTo("/j/v2/channel_info").back().target, "/j/v2/channel_info?id=8");
     ASSERT_EQ(requestsTo("/j/v2/playlist").size(), 1u);
     EXPECT_EQ(requestsTo("/j/v2/playlist")[0].target,
         "/j/v2/"
         "playlist?channel=8&kbps=128&client=s%3Amainsite%7Cy%3A3.0&app_name=radio_website&version=100&type="
         "n");
+    ASSERT_TRUE(waitFor([&] { return !requestsTo("/j/v2/lyric").empty() && !requestsTo("/cover/").empty(); }));
     EXPECT_EQ(
         requestsTo("/j/v2/lyric").back().target, "/j/v2/lyric?sid=" + first.sid + "&ssid=" + first.ssid);
     EXPECT_EQ(requestsTo("/cover/").size(), 1u);
@@ -199,7 +194,7 @@ TEST_F(Transport, PauseContinueAndNextWhilePaused)
     click(pause);
     click(control(QStringLiteral("收藏按钮")));
     ASSERT_EQ(window().width(), MainWindow::kWideWidth);
-    click(control(QStringLiteral("下一曲")));
+    pressNext();
     EXPECT_EQ(window().windowTitle(), caption(rotation(-10, 1)));
     EXPECT_EQ(requestsTo("/j/v2/playlist").size(), 2u);
     EXPECT_TRUE(pause->isVisible());
@@ -238,7 +233,7 @@ TEST_F(Transport, SeparatorWhilePlayingChangesNothing)
     EXPECT_TRUE(control(QStringLiteral("标签5"))->isVisible());
     EXPECT_TRUE(control(QStringLiteral("组合框1"))->isHidden());
     EXPECT_EQ(window().windowTitle(), title);
-    EXPECT_EQ(window().state().channelId, "1");
+    EXPECT_EQ(session().channelId(), "1");
     EXPECT_TRUE(playing());
 }
 
