@@ -5,11 +5,13 @@
 #include "WindowFixture.h"
 
 #include "app/Controls.h"
+#include "app/MprisBridge.h"
 #include "lyrics/ui/DesktopLyrics.h"
 #include "text/Encoding.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSlider>
 
@@ -249,6 +251,56 @@ TEST_F(Transport, ChannelChosenWhilePausedPlaysWithThePauseButtonBack)
     EXPECT_TRUE(control(QStringLiteral("暂停按钮"))->isVisible());
     EXPECT_TRUE(control(QStringLiteral("继续播放"))->isHidden());
     EXPECT_TRUE(waitFor([&] { return playing(); }, kSongStartMs));
+}
+
+// What a desktop media widget does, through playerctl (a real MPRIS client); the event
+// loop keeps running meanwhile, so the window's own service can answer.
+QString playerctl(const QString &command)
+{
+    QProcess process;
+    process.start(QStringLiteral("playerctl"), { QStringLiteral("-p"), QStringLiteral("sorvane"), command });
+    EXPECT_TRUE(waitFor([&] { return process.state() == QProcess::NotRunning; }, 10000)) << command.toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+TEST_F(Transport, HiddenByTheHotKeyMprisStillPausesResumesAndMovesOn)
+{
+    MprisBridge mpris(window(), session(), m_player);
+    ASSERT_TRUE(mpris.isRegistered());
+    auto *pause = control(QStringLiteral("暂停按钮"));
+    auto *resume = control(QStringLiteral("继续播放"));
+    chooseChannel(0);
+    ASSERT_TRUE(waitFor([&] { return playing(); }, kSongStartMs));
+    window().setHotKeyId(7);
+    window().hotKeyActivated(7);
+    ASSERT_TRUE(window().isHidden());
+    // Shown means "shown once the window is": every child of a hidden window is invisible.
+    const auto shown = [&](QWidget *w) { return w->isVisibleTo(&window()); };
+
+    playerctl(QStringLiteral("play-pause"));
+    EXPECT_EQ(playerctl(QStringLiteral("status")), QStringLiteral("Paused"));
+    EXPECT_TRUE(waitFor([&] { return m_player.playState() == playback::playstate::paused; }));
+    EXPECT_TRUE(shown(resume));
+    EXPECT_FALSE(shown(pause));
+
+    playerctl(QStringLiteral("play-pause"));
+    EXPECT_EQ(playerctl(QStringLiteral("status")), QStringLiteral("Playing"));
+    EXPECT_TRUE(waitFor([&] { return playing(); }));
+    EXPECT_TRUE(shown(pause));
+    EXPECT_FALSE(shown(resume));
+
+    // Next while paused: the pause button is back, collect and share as after the button.
+    playerctl(QStringLiteral("pause"));
+    ASSERT_EQ(playerctl(QStringLiteral("status")), QStringLiteral("Paused"));
+    expectSongStarts([&] { playerctl(QStringLiteral("next")); });
+    EXPECT_EQ(window().windowTitle(), caption(rotation(-10, 1)));
+    EXPECT_TRUE(shown(pause));
+    EXPECT_FALSE(shown(resume));
+    EXPECT_TRUE(shown(control(QStringLiteral("收藏歌曲"))));
+    EXPECT_TRUE(control(QStringLiteral("微信分享"))->isEnabled());
+    EXPECT_TRUE(waitFor([&] { return playing(); }, kSongStartMs));
+    EXPECT_EQ(playerctl(QStringLiteral("status")), QStringLiteral("Playing"));
+    EXPECT_TRUE(window().isHidden());
 }
 
 } // namespace
