@@ -6,6 +6,7 @@
 
 #include "station/Station.h"
 
+#include <QDBusObjectPath>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -167,6 +168,40 @@ TEST_F(WindowAsSeen, ExactCaptionAndNoPanelStrip)
     const QString caption = QString::fromStdString(song.title + " - " + song.artist);
     EXPECT_TRUE(waitUntil([&] { return x_.netWmName(window) == caption; }, kSongMs))
         << x_.netWmName(window).toStdString();
+    mpris_.call(QStringLiteral("Quit"));
+    EXPECT_TRUE(program.waitForExit(kStartMs));
+}
+
+// Four MPRIS Next calls in a row against a slow service: the songs the program starts
+// (MPRIS track ids) in a stretch long enough for four rounds one after the other.
+TEST_F(WindowAsSeen, FourNextCallsInARowStartAtMostOneMoreRoundThanOne)
+{
+    constexpr int kSlowMs = 800;
+    station_.addFault({ "/j/v2/playlist", station::FaultKind::Delay, kSlowMs, -1 });
+    ASSERT_TRUE(station_.start());
+    Program program(programEnvironment(station_.baseUrl(), station_.musicBaseUrl(), folders_));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(waitUntil([&] { return mpris_.ownerPid() == program.pid(); }, kStartMs));
+
+    // Track ids are numbered: each song the program starts takes the next number.
+    const auto trackNumber = [&] {
+        const QString path
+            = mpris_.metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path();
+        return path.section(QLatin1Char('/'), -1).toInt();
+    };
+    const auto songsStartedBy = [&](int calls) {
+        const int before = trackNumber();
+        for (int i = 0; i < calls; ++i)
+            EXPECT_EQ(mpris_.call(QStringLiteral("Next")), QString());
+        QTest::qWait(4 * kSlowMs + 1500);
+        return trackNumber() - before;
+    };
+    const int afterOne = songsStartedBy(1);
+    const int afterFour = songsStartedBy(4);
+    EXPECT_EQ(afterOne, 1);
+    EXPECT_GE(afterFour, 1);
+    EXPECT_LE(afterFour, afterOne + 1);
+    EXPECT_EQ(mpris_.playbackStatus(), QStringLiteral("Playing"));
     mpris_.call(QStringLiteral("Quit"));
     EXPECT_TRUE(program.waitForExit(kStartMs));
 }
