@@ -1,31 +1,30 @@
 // The main window: the player panel with its labels and buttons, and the favourites,
-// lyric-settings and share panels that slide in beside it. Its handlers are grouped by
-// panel in WindowRules.cpp, PlayerPanel.cpp, SongRoad.cpp, FavouritesPanel.cpp and
-// SharePanel.cpp. Everything runs on the GUI thread; web requests are synchronous and
-// bounded by the HTTP client's time-outs.
+// lyric-settings and share panels that slide in beside it. It is a view of the radio
+// session: its controls show the session's state and forward clicks to it; the radio
+// itself (songs, requests, play state, favourites) lives in the session. Its handlers
+// are grouped by panel in WindowRules.cpp, PlayerPanel.cpp, SongRoad.cpp,
+// FavouritesPanel.cpp and SharePanel.cpp. Everything runs on the GUI thread and nothing
+// here waits for the network.
 #pragma once
 
-#include "app/RadioState.h"
+#include "lyrics/ui/LyricSettingsPanel.h"
+#include "session/RadioSession.h"
 
 #include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QMenu;
 class QSlider;
-class QTreeWidget;
+class QTreeView;
 
-namespace sorvane::web {
-class HttpRequest;
-}
-namespace sorvane::playback {
-class MediaPlayer;
-}
 namespace sorvane::lyrics {
 class DesktopLyrics;
 class LyricSettingsPanel;
@@ -39,14 +38,13 @@ class PictureButton;
 class PlayingAnimation;
 class ShapeBox;
 
+using text::GbString;
+
 // What the window needs from the rest of the program. All references outlive the window.
 struct AppServices
 {
-    web::HttpRequest &http;
-    playback::MediaPlayer &player;
-    std::string serviceBase;   // e.g. "https://douban.fm"
-    std::string musicBase;     // e.g. "https://music.douban.com"
-    std::filesystem::path dataDirectory; // where gcsz.ini and scgq.ini live
+    session::RadioSession &session;
+    std::filesystem::path dataDirectory; // where the lyric settings file lives
     // Opens an address in the listener's browser; tests replace it.
     std::function<void(const QString &)> openUrl;
 };
@@ -55,46 +53,42 @@ class MainWindow : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kNarrowWidth = 432;
-    static constexpr int kWideWidth = 658;
+    // The window's outer widths are 432 (player only) and 658 (with the favourites
+    // panel), its outer height 240, drawn with a 3-pixel frame and a 21-pixel caption
+    // bar; these are the client sizes inside it. The favourites panel at left 427 lies
+    // fully outside the narrow client area.
+    static constexpr int kFrame = 3;
+    static constexpr int kNarrowWidth = 432 - 2 * kFrame;
+    static constexpr int kWideWidth = 658 - 2 * kFrame;
     static constexpr int kHeight = 216;
-    static constexpr int kSettingsOpenLeft = 182;
-    static constexpr int kSettingsClosedLeft = 430;
+    static constexpr int kSettingsOpenLeft = lyrics::LyricSettingsPanel::kOpenLeft;
+    static constexpr int kSettingsClosedLeft = lyrics::LyricSettingsPanel::kClosedLeft;
 
     explicit MainWindow(AppServices services, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // The start-up steps that follow the single-instance guard: hot key, desktop lyrics,
-    // the two files, the first channel information. Call once, before show().
+    // The start-up steps that follow the single-instance guard: desktop lyrics, the
+    // lyric settings, then the session's start (favourites, channel information). Call
+    // once; show() may come before or after, no request is waited for.
     void initialise();
 
-    // Saves both files; run when the window closes. Safe to call more than once.
+    // Saves the lyric settings and the favourites; run when the window closes. Safe to
+    // call more than once.
     void saveAll();
 
     std::filesystem::path settingsFilePath() const;
-    std::filesystem::path favouritesFilePath() const;
 
-    RadioState &state() { return m_state; }
+    session::RadioSession &session() const { return m_session; }
     lyrics::DesktopLyrics *desktopLyrics() const { return m_desktopLyrics; }
+    bool desktopLyricsShown() const { return m_desktopLyricsShown; }
 
-    // The window's own media-player state for the MPRIS service.
-    bool isPaused() const;
-
-Q_SIGNALS:
-    // A new song was started (from a playlist or the favourites).
-    void songStarted();
-    // The song started by songStarted() is now heard; its length is known.
-    void songPlaying();
-    // Pause, continue or the end of a song changed the playing state.
-    void playingStateChanged();
-    void volumeChanged(int volume);
+    // The global hot key's id (0: none), as its registration returned it.
+    void setHotKeyId(int id) { m_hotKeyId = id; }
+    // Shows and raises the window from outside (a desktop media widget); a window the
+    // hot key hid counts as shown by the hot key.
+    void raiseFromOutside();
 
 public Q_SLOTS:
-    void playNextSong();
-    void pressNext();
-    void pressPause();
-    void pressContinue();
-    void setVolumeFromOutside(int volume);
     void hotKeyActivated(int id);
 
 protected:
@@ -105,6 +99,7 @@ private:
     void buildPlayerPanel();
     void buildFavouritesPanel();
     void buildSharePanel();
+    void connectSession();
 
     // Window rules.
     void closePanels();
@@ -117,48 +112,46 @@ private:
     void applyLyricSettings();
 
     // Transport.
+    void pressNext();
+    void pressPause();
+    void pressContinue();
+    void transportUsed(bool next);
     void volumeButtonClicked();
-    void volumeSliderMoved(int position);
-    void playbackTick();
-    void restoreHint();
-    void showHintMessage(const QString &message);
-    void setHintToVolume();
+    void showPlayState(session::PlayState state);
+    void showProgress();
+    void showHint();
+    void showVolume();
 
     // The road of one song.
-    GbString serviceRequest(const std::string &address);
-    QByteArray download(const std::string &address);
     void channelChosen(int index);
-    void fetchChannelInfo();
-    void startPlayback(const GbString &address);
+    void showChannel();
+    void showSong();
+    void showCover();
+    void showLyricLine();
     void coverClicked();
-    void similarSongs();
-    void fetchLyrics();
-    void showLyricLine(const GbString &position);
     void toggleDesktopLyrics();
     void lyricLabelPressed();
-    void updateFavouriteMark();
-    void setSongLabels(const GbString &title, const GbString &artist, const GbString &kbps);
-    void setAlbumLinkPointer();
-    void waitProcessingEvents(int milliseconds);
 
     // Favourites.
-    void collectClicked();
-    void redHeartClicked();
+    std::optional<int> selectedFavourite() const;
     void playFavourite();
     void favouritesMenuRequested(const QPoint &pos);
-    void deleteSelectedFavourite();
-    void clearAllFavourites();
+    void showFavouriteMark();
     void showFavouritesCount();
-    void loadFavourites();
-    bool saveFavourites();
+    void applyFavouriteColumnWidths();
     void loadLyricSettings();
     void saveLyricSettings();
 
     // Share.
     void shareCurrentSong();
+    void showShareLink(const std::string &link);
 
     AppServices m_services;
-    RadioState m_state;
+    session::RadioSession &m_session;
+    bool m_desktopLyricsShown = false;
+    int m_hotKeyId = 0;
+    int m_windowToggleState = 0;
+    bool m_shownPaused = false;
 
     // Controls on the window.
     ClickLabel *m_hotKeyLabel = nullptr;     // 标签6
@@ -167,7 +160,7 @@ private:
     QLabel *m_shareCaption = nullptr;        // 透明标签1
     ShapeBox *m_favouritesPanel = nullptr;   // 外形框2
     QGroupBox *m_favouritesGroup = nullptr;  // 设置分组框2
-    QTreeWidget *m_favouritesList = nullptr; // 收藏歌曲列表
+    QTreeView *m_favouritesList = nullptr; // 收藏歌曲列表
     lyrics::LyricSettingsPanel *m_settingsPanel = nullptr; // 外形框1
     PictureButton *m_settingsButton = nullptr; // 设置
     PictureButton *m_shareButton = nullptr;    // 微信分享
@@ -197,16 +190,7 @@ private:
     PictureButton *m_nextButton = nullptr;    // 下一曲
     PictureButton *m_favouritesButton = nullptr; // 收藏按钮
 
-    QTimer m_dockTimer;     // 时钟1
-    QTimer m_hintTimer;     // 时钟2
-    QTimer m_playbackTimer; // times
-
-    // Without a service, playlist rounds that give nothing playable wait longer each
-    // time (0.5 s doubling up to 30 s) so the listener's address is not banned for
-    // rapid requests; the wait resets once a song plays.
-    QTimer m_retryTimer;
-    int m_failedRounds = 0;
-    bool m_songReachedPlaying = false;
+    QTimer m_dockTimer; // 时钟1
 
     lyrics::DesktopLyrics *m_desktopLyrics = nullptr;
 };

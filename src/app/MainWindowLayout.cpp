@@ -6,6 +6,7 @@
 #include "lyrics/ui/DesktopLyrics.h"
 #include "lyrics/ui/LyricSettingsPanel.h"
 #include "service/Channels.h"
+#include "service/Texts.h"
 #include "app/QtText.h"
 
 #include <QComboBox>
@@ -15,7 +16,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSlider>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace sorvane::app {
 
@@ -78,7 +79,8 @@ void MainWindow::buildControls()
     buildFavouritesPanel();
 
     m_settingsPanel = new lyrics::LyricSettingsPanel(this);
-    place(m_settingsPanel, "外形框1", kSettingsClosedLeft, -3, 248, 216);
+    place(m_settingsPanel, "外形框1", kSettingsClosedLeft, lyrics::LyricSettingsPanel::kTop,
+          lyrics::LyricSettingsPanel::kWidth, lyrics::LyricSettingsPanel::kHeight);
     m_settingsPanel->hide();
 
     m_settingsButton = place(new PictureButton(QStringLiteral("settings"), tr("Lyric settings"), this), "设置",
@@ -100,17 +102,15 @@ void MainWindow::buildControls()
 
     m_favouritesMenu = new QMenu(this);
     m_favouritesMenu->setObjectName(QStringLiteral("菜单"));
-    m_favouritesMenu->addAction(QStringLiteral("删除选中"), this, [this] { deleteSelectedFavourite(); });
-    m_favouritesMenu->addAction(QStringLiteral("清空全部"), this, [this] { clearAllFavourites(); });
+    m_favouritesMenu->addAction(QStringLiteral("删除选中"), this,
+                                [this] { m_session.deleteFavourite(selectedFavourite()); });
+    m_favouritesMenu->addAction(QStringLiteral("清空全部"), &m_session, &session::RadioSession::clearFavourites);
 
-    // Children of the window, so they can be found by name like every other control.
-    for (QTimer *timer : {&m_dockTimer, &m_hintTimer, &m_playbackTimer, &m_retryTimer})
-        timer->setParent(this);
+    // A child of the window, so it can be found by name like every other control. The
+    // hint and playback timers are the session's.
+    m_dockTimer.setParent(this);
     m_dockTimer.setObjectName(QStringLiteral("时钟1"));
     m_dockTimer.setInterval(100);
-    m_hintTimer.setObjectName(QStringLiteral("时钟2"));
-    m_playbackTimer.setObjectName(QStringLiteral("times"));
-    m_retryTimer.setSingleShot(true);
 }
 
 void MainWindow::buildSharePanel()
@@ -127,7 +127,7 @@ void MainWindow::buildFavouritesPanel()
 {
     m_favouritesGroup = place(new QGroupBox(QStringLiteral("收藏列表"), m_favouritesPanel), "设置分组框2", 11, 8,
                               208, 197);
-    m_favouritesList = place(new QTreeWidget(m_favouritesGroup), "收藏歌曲列表", 4, 17, 199, 170);
+    m_favouritesList = place(new QTreeView(m_favouritesGroup), "收藏歌曲列表", 4, 17, 199, 170);
     m_favouritesList->setFont(uiFont(12));
     m_favouritesList->setRootIsDecorated(false);
     m_favouritesList->setUniformRowHeights(true);
@@ -137,14 +137,9 @@ void MainWindow::buildFavouritesPanel()
     m_favouritesList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_favouritesList->header()->setStretchLastSection(false);
     m_favouritesList->header()->setMinimumSectionSize(0);
-    m_favouritesList->setHeaderLabels({QStringLiteral("歌曲名称"), QStringLiteral("歌手名称"), QStringLiteral("1"),
-                                       QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-                                       QStringLiteral("5"), QStringLiteral("6")});
-    m_favouritesList->setColumnWidth(0, 90);
-    m_favouritesList->setColumnWidth(1, 90);
-    m_favouritesList->headerItem()->setTextAlignment(1, Qt::AlignCenter);
-    for (int c = 2; c < 8; ++c)
-        m_favouritesList->setColumnWidth(c, 0);
+    m_favouritesList->setModel(m_session.favouritesModel());
+    applyFavouriteColumnWidths();
+    m_session.describeFavouritesView(m_favouritesList->width(), m_favouritesList->height(), true);
 }
 
 void MainWindow::buildPlayerPanel()
@@ -152,7 +147,7 @@ void MainWindow::buildPlayerPanel()
     QWidget *p = m_playerPanel;
 
     m_channelLabel = place(new ClickLabel(p), "标签5", 55, 15, 225, 24);
-    m_channelLabel->setText(QStringLiteral("豆瓣精选 MHz"));
+    m_channelLabel->setText(toQt(service::texts::defaultChannelLabel()));
     m_channelLabel->setCursor(Qt::PointingHandCursor);
     m_channelLabel->setFont(uiFont(14));
 
@@ -198,7 +193,7 @@ void MainWindow::buildPlayerPanel()
     m_lyricsButton->setCursor(Qt::PointingHandCursor);
 
     m_progressGreen = place(new ShapeBox(p, QColor(26, 213, 152)), "进度条_绿", 36, 142, 0, 3);
-    m_progressGrey = place(new ShapeBox(p, QColor(236, 236, 236)), "进度条_灰", 36, 142, 390, 3);
+    m_progressGrey = place(new ShapeBox(p, QColor(236, 236, 236)), "进度条_灰", 36, 142, session::kProgressWidth, 3);
 
     m_redHeart = place(new PictureButton(QStringLiteral("heart"), tr("Remove from favourites"), p), "红心歌曲", 39,
                        156, 30, 30);

@@ -3,63 +3,50 @@
 #include "app/MainWindow.h"
 #include "app/QtText.h"
 #include "playback/MediaPlayer.h"
+#include "session/RadioSession.h"
 
 #include <QCoreApplication>
 
 namespace sorvane::app {
 
-MprisBridge::MprisBridge(MainWindow &window, playback::MediaPlayer &player)
+MprisBridge::MprisBridge(MainWindow &window, session::RadioSession &session, playback::MediaPlayer &player)
     : m_window(window)
+    , m_session(session)
     , m_player(player)
 {
     using platform::MprisService;
+    using session::RadioSession;
     m_service.setPositionProvider([this] { return static_cast<qint64>(m_player.currentPosition() * 1e6); });
-    m_service.setVolume(1.0);
+    m_service.setVolume(m_session.volume() / 100.0);
 
-    QObject::connect(&m_service, &MprisService::raiseRequested, &window, [this] {
-        // Showing a window the hot key hid counts as the hot key's show, so the next
-        // Home press hides it again instead of showing it a second time.
-        if (m_window.state().windowToggleState == 1)
-            m_window.state().windowToggleState = 2;
-        m_window.show();
-        m_window.raise();
-        m_window.activateWindow();
-    });
+    QObject::connect(
+        &m_service, &MprisService::raiseRequested, &window, [this] { m_window.raiseFromOutside(); });
     // Closing a window the hot key has hidden is not "the last window closed", so the
     // event loop is ended here too; the window still saves its files while it closes.
     QObject::connect(&m_service, &MprisService::quitRequested, &window, [this] {
         if (m_window.close())
             QCoreApplication::quit();
     });
-    QObject::connect(&m_service, &MprisService::nextRequested, &window, &MainWindow::pressNext);
-    QObject::connect(&m_service, &MprisService::pauseRequested, &window, [this] {
-        if (!m_window.isPaused())
-            m_window.pressPause();
+    QObject::connect(&m_service, &MprisService::nextRequested, &session, &RadioSession::next);
+    QObject::connect(&m_service, &MprisService::pauseRequested, &session, [this] {
+        if (m_session.playState() != session::PlayState::Paused)
+            m_session.pause();
     });
-    QObject::connect(&m_service, &MprisService::playRequested, &window, [this] {
-        if (m_window.isPaused())
-            m_window.pressContinue();
+    QObject::connect(&m_service, &MprisService::playRequested, &session, [this] {
+        if (m_session.playState() == session::PlayState::Paused)
+            m_session.resume();
     });
-    QObject::connect(&m_service, &MprisService::playPauseRequested, &window, [this] {
-        if (m_window.isPaused())
-            m_window.pressContinue();
-        else
-            m_window.pressPause();
-    });
-    QObject::connect(&m_service, &MprisService::volumeRequested, &window,
-                     [this](double v) { m_window.setVolumeFromOutside(static_cast<int>(v * 100 + 0.5)); });
+    QObject::connect(&m_service, &MprisService::playPauseRequested, &session, &RadioSession::togglePause);
+    QObject::connect(&m_service, &MprisService::volumeRequested, &session,
+        [this](double v) { m_session.setVolume(static_cast<int>(v * 100 + 0.5)); });
 
-    QObject::connect(&window, &MainWindow::songStarted, &window, [this] {
-        publishSong();
-        publishState();
-    });
-    QObject::connect(&window, &MainWindow::songPlaying, &window, [this] {
-        m_service.setLength(static_cast<qint64>(m_player.duration() * 1e6));
-        publishState();
-    });
-    QObject::connect(&window, &MainWindow::playingStateChanged, &window, [this] { publishState(); });
-    QObject::connect(&window, &MainWindow::volumeChanged, &window,
-                     [this](int volume) { m_service.setVolume(volume / 100.0); });
+    QObject::connect(&session, &RadioSession::songStarted, &window, [this] { publishSong(); });
+    QObject::connect(&session, &RadioSession::songPlaying, &window,
+        [this] { m_service.setLength(static_cast<qint64>(m_player.duration() * 1e6)); });
+    QObject::connect(&session, &RadioSession::playStateChanged, &window, [this] { publishState(); });
+    QObject::connect(&session, &RadioSession::volumeChanged, &window,
+        [this](int volume) { m_service.setVolume(volume / 100.0); });
+    publishState();
 
     // Without a session bus the program runs all the same.
     m_service.registerOn();
@@ -67,12 +54,12 @@ MprisBridge::MprisBridge(MainWindow &window, playback::MediaPlayer &player)
 
 void MprisBridge::publishSong()
 {
-    const RadioState &s = m_window.state();
+    const service::Song &song = m_session.currentSong();
     platform::TrackMetadata track;
-    track.title = toQt(s.songTitle);
-    track.artist = toQt(s.songArtist);
-    track.album = toQt(s.songRecord[1]);
-    track.artUrl = toQt(s.coverUrl);
+    track.title = toQt(song.title);
+    track.artist = toQt(song.artist);
+    track.album = toQt(song.albumTitle);
+    track.artUrl = toQt(song.picture);
     track.lengthUs = static_cast<qint64>(m_player.duration() * 1e6);
     m_service.setMetadata(track);
 }
@@ -80,16 +67,17 @@ void MprisBridge::publishSong()
 void MprisBridge::publishState()
 {
     using platform::PlaybackStatus;
-    if (m_window.isPaused()) {
+    switch (m_session.playState()) {
+    case session::PlayState::Playing:
+        m_service.setPlaybackStatus(PlaybackStatus::Playing);
+        break;
+    case session::PlayState::Paused:
         m_service.setPlaybackStatus(PlaybackStatus::Paused);
-        return;
+        break;
+    case session::PlayState::Stopped:
+        m_service.setPlaybackStatus(PlaybackStatus::Stopped);
+        break;
     }
-    // Loading, buffering and the last moments of a song count as playing; a song that
-    // failed or ended, or no song at all, is stopped.
-    using namespace playback::playstate;
-    const int state = m_player.playState();
-    const bool heard = state == playing || state == buffering || state == mediaEnded || state == transitioning;
-    m_service.setPlaybackStatus(heard ? PlaybackStatus::Playing : PlaybackStatus::Stopped);
 }
 
 } // namespace sorvane::app

@@ -1,11 +1,15 @@
-// Joins the main window to the MPRIS service: the window's song and state go out to
-// desktop media widgets, and their requests act like the window's own buttons.
+// Joins the radio session to the MPRIS service: the session's song and play state go out
+// to desktop media widgets, and their requests go to the session (Raise and Quit to the
+// window). Nothing here reads a button.
 #pragma once
 
 #include "platform/MprisService.h"
 
 namespace sorvane::playback {
 class MediaPlayer;
+}
+namespace sorvane::session {
+class RadioSession;
 }
 
 namespace sorvane::app {
@@ -15,7 +19,7 @@ class MainWindow;
 class MprisBridge
 {
 public:
-    MprisBridge(MainWindow &window, playback::MediaPlayer &player);
+    MprisBridge(MainWindow &window, session::RadioSession &session, playback::MediaPlayer &player);
     bool isRegistered() const { return m_service.isRegistered(); }
 
 private:
@@ -23,6 +27,7 @@ private:
     void publishState();
 
     MainWindow &m_window;
+    session::RadioSession &m_session;
     playback::MediaPlayer &m_player;
     platform::MprisService m_service;
 };

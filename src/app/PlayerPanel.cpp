@@ -1,61 +1,54 @@
-// Transport: pause, continue, next, volume, the playback tick and the hint label.
+// Transport: pause, continue, next, volume, the progress display and the hint label.
 #include "app/Controls.h"
 #include "app/MainWindow.h"
 #include "app/QtText.h"
 #include "lyrics/ui/LyricSettingsPanel.h"
-#include "playback/MediaPlayer.h"
 
+#include <QSignalBlocker>
 #include <QSlider>
-
-#include <algorithm>
 
 namespace sorvane::app {
 
-namespace {
-constexpr int kProgressWidth = 390;
-constexpr int kFirstRetryMs = 500;
-constexpr int kLongestRetryMs = 30000;
-} // namespace
-
 void MainWindow::pressPause()
 {
-    m_services.player.pause();
-    m_volumeSlider->hide();
-    m_pauseButton->hide();
-    m_continueButton->show();
-    m_animation->stop();
-    putSettingsPanelAway();
-    Q_EMIT playingStateChanged();
+    m_session.pause();
 }
 
 void MainWindow::pressContinue()
 {
-    m_services.player.play();
-    m_volumeSlider->hide();
-    m_pauseButton->show();
-    m_continueButton->hide();
-    m_animation->start();
-    putSettingsPanelAway();
-    Q_EMIT playingStateChanged();
+    m_session.resume();
 }
 
 void MainWindow::pressNext()
 {
-    playNextSong();
+    m_session.next();
+}
+
+// Whoever used the transport (these buttons, MPRIS, the tray), the window closes what
+// the buttons close.
+void MainWindow::transportUsed(bool next)
+{
     m_volumeSlider->hide();
-    m_shareButton->setEnabled(true);
-    m_collectButton->show();
-    setFixedWidth(kNarrowWidth);
-    if (m_continueButton->isVisible()) {
-        m_pauseButton->show();
-        m_continueButton->hide();
+    if (next) {
+        m_shareButton->setEnabled(m_session.shareEnabled());
+        setFixedWidth(kNarrowWidth);
     }
     putSettingsPanelAway();
 }
 
-bool MainWindow::isPaused() const
+void MainWindow::showPlayState(session::PlayState state)
 {
-    return m_continueButton->isVisible();
+    // Exactly one of pause and continue is shown; the animation stops while paused and
+    // runs again when the pause ends.
+    const bool paused = state == session::PlayState::Paused;
+    const bool wasPaused = m_shownPaused;
+    m_shownPaused = paused;
+    m_pauseButton->setVisible(!paused);
+    m_continueButton->setVisible(paused);
+    if (paused)
+        m_animation->stop();
+    else if (wasPaused)
+        m_animation->start();
 }
 
 void MainWindow::volumeButtonClicked()
@@ -63,67 +56,31 @@ void MainWindow::volumeButtonClicked()
     m_volumeSlider->setVisible(!m_volumeSlider->isVisible());
 }
 
-void MainWindow::volumeSliderMoved(int position)
+void MainWindow::showVolume()
 {
-    m_services.player.setVolume(position);
-    setHintToVolume();
-    Q_EMIT volumeChanged(position);
+    const QSignalBlocker blocker(m_volumeSlider);
+    m_volumeSlider->setValue(m_session.volume());
 }
 
-void MainWindow::setVolumeFromOutside(int volume)
+void MainWindow::showHint()
 {
-    m_volumeSlider->setValue(std::clamp(volume, m_volumeSlider->minimum(), m_volumeSlider->maximum()));
-}
-
-void MainWindow::setHintToVolume()
-{
-    m_hintLabel->setText(QStringLiteral("音量：") + QString::number(m_volumeSlider->value()));
-}
-
-void MainWindow::showHintMessage(const QString &message)
-{
-    m_hintLabel->setText(message);
-    m_hintTimer.start(1000);
-}
-
-void MainWindow::restoreHint()
-{
-    setHintToVolume();
-    m_hintTimer.stop();
-}
-
-void MainWindow::playbackTick()
-{
-    auto &player = m_services.player;
-    const int state = player.playState();
-    using namespace playback::playstate;
-    if (state == playing) {
-        if (!m_songReachedPlaying) {
-            m_songReachedPlaying = true;
-            m_failedRounds = 0;
-            Q_EMIT songPlaying();
-        }
-        const int p = static_cast<int>(player.currentPosition());
-        const int d = static_cast<int>(player.duration());
-        const GbString position = playback::MediaPlayer::formatTime(p);
-        m_timeLabel->setText(toQt(position) + QStringLiteral(" | ") + toQt(playback::MediaPlayer::formatTime(d)));
-        const int width = d == 0 ? 0 : static_cast<int>(static_cast<double>(p) / d * kProgressWidth);
-        m_progressGreen->resize(std::clamp(width, 0, kProgressWidth), m_progressGreen->height());
-        showLyricLine(position);
-        return;
+    switch (m_session.hint()) {
+    case session::Hint::Volume:
+        m_hintLabel->setText(QStringLiteral("音量：") + QString::number(m_session.volume()));
+        break;
+    case session::Hint::SongInfoCopied:
+        m_hintLabel->setText(QStringLiteral("歌曲信息已复制"));
+        break;
+    case session::Hint::AlreadyCollected:
+        m_hintLabel->setText(QStringLiteral("歌曲收藏已存在"));
+        break;
     }
-    if (state == stopped || state == undefined || state == ready) {
-        m_playbackTimer.stop();
-        Q_EMIT playingStateChanged();
-        if (m_songReachedPlaying) {
-            playNextSong();
-            return;
-        }
-        // Nothing played since the last round: wait longer before asking again.
-        const int wait = std::min(kLongestRetryMs, kFirstRetryMs << std::min(m_failedRounds, 6));
-        ++m_failedRounds;
-        m_retryTimer.start(wait);
-    }
+}
+
+void MainWindow::showProgress()
+{
+    m_timeLabel->setText(toQt(m_session.timeText()));
+    m_progressGreen->resize(m_session.progressWidth(), m_progressGreen->height());
 }
 
 } // namespace sorvane::app

@@ -1,7 +1,7 @@
 #include "app/Trace.h"
 
-#include "app/MainWindow.h"
 #include "playback/MediaPlayer.h"
+#include "session/RadioSession.h"
 
 #include <QCoreApplication>
 
@@ -11,7 +11,7 @@
 
 namespace sorvane::app {
 
-void tracePlaying(playback::MediaPlayer &player, MainWindow &window)
+void tracePlaying(playback::MediaPlayer &player, session::RadioSession &session)
 {
     if (qgetenv("SORVANE_TRACE") != "1")
         return;
@@ -25,7 +25,7 @@ void tracePlaying(playback::MediaPlayer &player, MainWindow &window)
         const auto now = std::chrono::system_clock::now().time_since_epoch();
         std::fprintf(stderr, "sorvane-trace %.6f playing\n", std::chrono::duration<double>(now).count());
     };
-    QObject::connect(&window, &MainWindow::songStarted, &window, [reported, check] {
+    QObject::connect(&session, &session::RadioSession::songStarted, &session, [reported, check] {
         *reported = false;
         check();
     });

@@ -7,11 +7,13 @@ namespace sorvane::playback {
 class MediaPlayer;
 }
 
+namespace sorvane::session {
+class RadioSession;
+}
+
 namespace sorvane::app {
 
-class MainWindow;
-
 // Does nothing unless SORVANE_TRACE is "1". Takes the player's wakeup callback.
-void tracePlaying(playback::MediaPlayer &player, MainWindow &window);
+void tracePlaying(playback::MediaPlayer &player, session::RadioSession &session);
 
 } // namespace sorvane::app

@@ -46,9 +46,7 @@ void MainWindow::copySongInfo()
     m_channelLabel->show();
     m_settingsPanel->hide();
     if (m_settingsPanel->x() == kSettingsClosedLeft) {
-        const GbString info = m_state.songRecord[5] + " " + m_state.songRecord[3];
-        QGuiApplication::clipboard()->setText(toQt(info));
-        showHintMessage(QStringLiteral("歌曲信息已复制"));
+        QGuiApplication::clipboard()->setText(toQt(m_session.copySongInfo()));
     } else {
         m_settingsPanel->move(kSettingsClosedLeft, m_settingsPanel->y());
     }
@@ -61,13 +59,24 @@ void MainWindow::toggleFavouritesPanel()
 
 void MainWindow::hotKeyActivated(int id)
 {
-    if (id == 0 || id != m_state.hotKeyId)
+    if (id == 0 || id != m_hotKeyId)
         return;
-    if (m_state.windowToggleState == 1)
+    if (m_windowToggleState == 1)
         show();
     else
         hide();
-    m_state.windowToggleState = m_state.windowToggleState == 1 ? 2 : 1;
+    m_windowToggleState = m_windowToggleState == 1 ? 2 : 1;
+}
+
+void MainWindow::raiseFromOutside()
+{
+    // Showing a window the hot key hid counts as the hot key's show, so the next Home
+    // press hides it again instead of showing it a second time.
+    if (m_windowToggleState == 1)
+        m_windowToggleState = 2;
+    show();
+    raise();
+    activateWindow();
 }
 
 void MainWindow::putSettingsPanelAway()

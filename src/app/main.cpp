@@ -9,9 +9,9 @@
 #include "platform/XcbPreference.h"
 #include "playback/MediaPlayer.h"
 #include "service/Endpoints.h"
+#include "service/RadioClient.h"
+#include "session/RadioSession.h"
 #include "storage/DataDirectory.h"
-#include "web/CurlGlobal.h"
-#include "web/HttpRequest.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -64,7 +64,8 @@ int main(int argc, char **argv)
     platform::preferXcbPlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("sorvane"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Sorvane"));
+    // No application display name: Qt would append it to every window caption, and the
+    // main window's caption is exactly "SorvaneV1.5" or the song's title and artist.
     QApplication::setApplicationVersion(QStringLiteral(SORVANE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("sorvane"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/sorvane.svg")));
@@ -106,28 +107,29 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    web::CurlGlobal curl;
-    web::HttpRequest http;
     playback::MediaPlayer player;
+    // The client's answers are queued to the GUI thread, where the session lives.
+    service::RadioClient client(service::endpoints(), [](std::function<void()> done) {
+        QMetaObject::invokeMethod(qApp, std::move(done), Qt::QueuedConnection);
+    });
+    session::RadioSession radio(client, player, dataDirectory.value());
 
-    const auto &endpoints = service::endpoints();
-    app::AppServices services{http,
-                              player,
-                              endpoints.serviceBase,
-                              endpoints.musicBase,
-                              dataDirectory.value(),
+    app::AppServices services{radio, dataDirectory.value(),
                               [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); }};
     app::MainWindow window(std::move(services));
 
     platform::GlobalHotKey hotKey;
-    window.state().hotKeyId = hotKey.registerHotKey(platform::homeKeySym);
+    const int hotKeyId = hotKey.registerHotKey(platform::homeKeySym);
+    window.setHotKeyId(hotKeyId);
     QObject::connect(&hotKey, &platform::GlobalHotKey::activated, &window, &app::MainWindow::hotKeyActivated);
 
+    // The window is up at once; the session's first request (the channel information)
+    // answers later and never holds it back.
     window.initialise();
     window.show();
 
-    app::MprisBridge mpris(window, player);
-    app::tracePlaying(player, window);
+    app::MprisBridge mpris(window, radio, player);
+    app::tracePlaying(player, radio);
 
     app::TermSignals termSignals;
     // Like a quit from MPRIS: the window may be hidden by the hot key, when closing it
@@ -138,6 +140,6 @@ int main(int argc, char **argv)
     });
 
     const int code = app.exec();
-    hotKey.unregisterHotKey(window.state().hotKeyId);
+    hotKey.unregisterHotKey(hotKeyId);
     return code;
 }

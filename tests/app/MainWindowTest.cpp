@@ -67,8 +67,10 @@ TEST_F(MainWindowTest, StartsInTheWelcomeStateWithoutPlaying)
     EXPECT_FALSE(control(QStringLiteral("微信分享"))->isEnabled());
     EXPECT_EQ(settingsPanel()->x(), kPutAway);
 
-    EXPECT_EQ(window().state().channelId, "-10");
+    EXPECT_EQ(session().channelId(), "-10");
     // One channel-information request for the default channel, and no song.
+    ASSERT_TRUE(waitFor([&] { return !m_station.requests().empty(); }));
+    QTest::qWait(200);
     const auto requests = m_station.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/j/v2/channel_info?id=-10");
@@ -90,6 +92,7 @@ TEST_F(MainWindowTest, SeparatorOnlyClosesTheList)
 {
     auto *label = control<QLabel>(QStringLiteral("标签5"));
     auto *combo = control<QComboBox>(QStringLiteral("组合框1"));
+    ASSERT_TRUE(waitFor([&] { return m_station.requests().size() == 1; })) << "the start-up channel information";
     const auto before = m_station.requests().size();
     for (int separator : { 1, 11, 23 }) {
         click(label);
@@ -99,8 +102,10 @@ TEST_F(MainWindowTest, SeparatorOnlyClosesTheList)
         EXPECT_TRUE(combo->isHidden()) << separator;
         EXPECT_TRUE(label->isVisible()) << separator;
         EXPECT_EQ(label->text(), QStringLiteral("豆瓣精选 MHz")) << separator;
-        EXPECT_EQ(window().state().channelId, "-10") << separator;
+        EXPECT_EQ(session().channelId(), "-10") << separator;
     }
+    EXPECT_FALSE(session().roundInFlight());
+    QTest::qWait(200);
     EXPECT_EQ(m_station.requests().size(), before) << "a separator must not reach the service";
 }
 
@@ -207,15 +212,11 @@ TEST_F(MainWindowTest, ChannelLabelOpensTheListAndLeavesTheSettingsButtonNeeding
 
 TEST_F(MainWindowTest, TitleLabelCopiesTheLastPlaylistSongOnceTheSettingsPanelIsAway)
 {
-    auto &record = window().state().songRecord;
-    record = { "http://c/1.png", text::utf8ToGb("童谣集"), "http://c/1.png", text::utf8ToGb("佚名"),
-        "http://a/1.mp3", text::utf8ToGb("小星星") };
-    // The current song (a favourite, say) is not what is copied.
-    window().state().songTitle = text::utf8ToGb("送别");
     control<QSlider>(QStringLiteral("滑块条1"))->setValue(37);
+    chooseChannel(0);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     auto *title = control(QStringLiteral("标签1"));
-    auto *hintTimer = window().findChild<QTimer *>(QStringLiteral("时钟2"));
+    auto *hintTimer = session().findChild<QTimer *>(QStringLiteral("时钟2"));
     ASSERT_NE(hintTimer, nullptr);
 
     openSettingsPanel();
@@ -225,7 +226,10 @@ TEST_F(MainWindowTest, TitleLabelCopiesTheLastPlaylistSongOnceTheSettingsPanelIs
     EXPECT_EQ(textOf(QStringLiteral("提示")), QStringLiteral("音量：37"));
 
     click(title);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("小星星 佚名"));
+    const service::Song &song = session().lastPlaylistSong();
+    ASSERT_FALSE(song.title.empty());
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+        text::gbToUtf8(song.title) + " " + text::gbToUtf8(song.artist));
     EXPECT_EQ(textOf(QStringLiteral("提示")), QStringLiteral("歌曲信息已复制"));
     EXPECT_TRUE(hintTimer->isActive());
     EXPECT_EQ(hintTimer->interval(), 1000);
@@ -285,7 +289,7 @@ TEST_F(MainWindowTest, LyricsButtonShowsAndHidesTheDesktopLyrics)
     for (bool shown : { true, false, true }) {
         click(button);
         EXPECT_EQ(desktop->isShown(), shown);
-        EXPECT_EQ(window().state().desktopLyricsShown, shown);
+        EXPECT_EQ(window().desktopLyricsShown(), shown);
     }
 }
 
@@ -304,7 +308,7 @@ TEST_F(MainWindowTest, PauseAndContinueSwapTheirButtonsAndTheAnimation)
         EXPECT_TRUE(resume->isVisible());
         EXPECT_FALSE(animation->isRunning());
         EXPECT_TRUE(slider->isHidden());
-        EXPECT_TRUE(window().isPaused());
+        EXPECT_EQ(session().playState(), session::PlayState::Paused);
 
         click(control(QStringLiteral("音量")));
         click(resume);
@@ -312,7 +316,7 @@ TEST_F(MainWindowTest, PauseAndContinueSwapTheirButtonsAndTheAnimation)
         EXPECT_TRUE(resume->isHidden());
         EXPECT_TRUE(animation->isRunning());
         EXPECT_TRUE(slider->isHidden());
-        EXPECT_FALSE(window().isPaused());
+        EXPECT_NE(session().playState(), session::PlayState::Paused);
     }
     EXPECT_TRUE(requestsTo("/j/v2/playlist").empty());
 }

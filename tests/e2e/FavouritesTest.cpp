@@ -12,7 +12,7 @@
 #include <QGroupBox>
 #include <QMenu>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace sorvane::app::testing {
 namespace {
@@ -54,7 +54,7 @@ protected:
         if (HasFatalFailure())
             return;
         openWindow();
-        m_list = control<QTreeWidget>(QStringLiteral("收藏歌曲列表"));
+        m_list = control<QTreeView>(QStringLiteral("收藏歌曲列表"));
         m_heart = control(QStringLiteral("红心歌曲"));
         m_collect = control(QStringLiteral("收藏歌曲"));
     }
@@ -68,7 +68,7 @@ protected:
     }
     const station::Song &current() const
     {
-        const station::Song *song = m_catalogue.findSid(m_window->state().songSid);
+        const station::Song *song = m_catalogue.findSid(m_session->currentSong().sid);
         EXPECT_NE(song, nullptr);
         return song ? *song : m_catalogue.songs().front();
     }
@@ -76,10 +76,11 @@ protected:
     std::vector<Row> shownRows() const
     {
         std::vector<Row> rows;
-        for (int r = 0; r < m_list->topLevelItemCount(); ++r) {
+        const QAbstractItemModel *model = m_list->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
             Row row;
             for (int c = 0; c < 8; ++c)
-                row.push_back(m_list->topLevelItem(r)->text(c).toStdString());
+                row.push_back(model->index(r, c).data().toString().toStdString());
             rows.push_back(row);
         }
         return rows;
@@ -110,7 +111,7 @@ protected:
 
     void next()
     {
-        click(control(QStringLiteral("下一曲")));
+        pressNext();
         ASSERT_TRUE(waitFor([&] { return m_player.playState() == playback::playstate::playing; }));
     }
 
@@ -120,7 +121,7 @@ protected:
             click(control(QStringLiteral("收藏按钮")));
         ASSERT_EQ(m_window->width(), MainWindow::kWideWidth);
     }
-    QPoint rowCentre(int row) const { return m_list->visualItemRect(m_list->topLevelItem(row)).center(); }
+    QPoint rowCentre(int row) const { return m_list->visualRect(m_list->model()->index(row, 0)).center(); }
     void selectRow(int row)
     {
         openFavouritesPanel();
@@ -141,7 +142,7 @@ protected:
         openFavouritesPanel();
         const QPoint at = row ? rowCentre(*row)
                               : QPoint(m_list->viewport()->width() / 2, m_list->viewport()->height() - 5);
-        ASSERT_TRUE(row || !m_list->itemAt(at)) << "the point below the rows holds a row";
+        ASSERT_TRUE(row || !m_list->indexAt(at).isValid()) << "the point below the rows holds a row";
         QTest::mousePress(m_list->viewport(), Qt::RightButton, {}, at);
         QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, m_list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(m_list->viewport(), &menuEvent);
@@ -158,15 +159,14 @@ protected:
         ASSERT_TRUE(waitFor([&] { return !menu->isVisible(); }));
     }
 
-    QTreeWidget *m_list = nullptr;
+    QTreeView *m_list = nullptr;
     QWidget *m_heart = nullptr;
     QWidget *m_collect = nullptr;
 };
 
 TEST_F(Favourites, CollectMarkDeletePlayAndClear)
 {
-    click(control(QStringLiteral("标签5")));
-    chooseComboItem(control<QComboBox>(QStringLiteral("组合框1")), 7); // 粤语, channel 6: rotation from 0
+    chooseChannel(7); // 粤语, channel 6: rotation from 0
     ASSERT_EQ(current().title, "茉莉花");
     EXPECT_TRUE(m_collect->isHidden()) << "the collect button first shows after next";
 
@@ -202,7 +202,7 @@ TEST_F(Favourites, CollectMarkDeletePlayAndClear)
     click(m_collect);
     expectFavourites(rows, "refused collect");
     EXPECT_EQ(textOf(QStringLiteral("提示")), QStringLiteral("歌曲收藏已存在"));
-    auto *hintTimer = m_window->findChild<QTimer *>(QStringLiteral("时钟2"));
+    auto *hintTimer = session().findChild<QTimer *>(QStringLiteral("时钟2"));
     ASSERT_NE(hintTimer, nullptr);
     EXPECT_TRUE(hintTimer->isActive());
 
@@ -223,7 +223,7 @@ TEST_F(Favourites, CollectMarkDeletePlayAndClear)
     // A right click below the rows selects none: nothing to delete.
     selectRow(0);
     chooseFromMenu(QStringLiteral("删除选中"));
-    EXPECT_TRUE(m_list->selectedItems().isEmpty());
+    EXPECT_TRUE(m_list->selectionModel()->selectedRows().isEmpty());
     expectFavourites(rows, "delete with nothing selected");
 
     // The heart removes the playing song.
@@ -237,17 +237,20 @@ TEST_F(Favourites, CollectMarkDeletePlayAndClear)
     // Play the favourite while the last playlist song is one that is not in the list.
     next();
     ASSERT_EQ(current().title, "茉莉花");
-    const std::string lastPlaylistTitle = text::gbToUtf8(m_window->state().songRecord[5]);
+    const std::string lastPlaylistTitle = text::gbToUtf8(session().lastPlaylistSong().title);
     doubleClickRow(0);
     EXPECT_EQ(current().title, "送别");
     EXPECT_EQ(textOf(QStringLiteral("标签1")), QStringLiteral("送别"));
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("送别 - 李叔同"));
     EXPECT_EQ(textOf(QStringLiteral("标签5")), QStringLiteral("豆瓣精选 MHz"));
-    EXPECT_EQ(m_window->state().channelId, "-10");
+    EXPECT_EQ(session().channelId(), "-10");
     EXPECT_EQ(m_window->width(), MainWindow::kNarrowWidth);
     EXPECT_TRUE(m_heart->isVisible());
-    EXPECT_EQ(text::gbToUtf8(m_window->state().songRecord[5]), lastPlaylistTitle);
-    EXPECT_EQ(requestsTo("/j/v2/lyric").back().target, "/j/v2/lyric?sid=1004&ssid=7d03");
+    EXPECT_EQ(text::gbToUtf8(session().lastPlaylistSong().title), lastPlaylistTitle);
+    EXPECT_TRUE(waitFor([&] {
+        const auto lyrics = requestsTo("/j/v2/lyric");
+        return !lyrics.empty() && lyrics.back().target == "/j/v2/lyric?sid=1004&ssid=7d03";
+    }));
     EXPECT_TRUE(waitFor([&] { return m_player.playState() == playback::playstate::playing; }));
     EXPECT_TRUE(waitFor([&] { return textOf(QStringLiteral("标签2")) == QStringLiteral("长亭外"); }))
         << "the favourite's lyrics follow it";
@@ -262,7 +265,7 @@ TEST_F(Favourites, CollectMarkDeletePlayAndClear)
     // The list comes back after a restart.
     closeWindow();
     openWindow();
-    m_list = control<QTreeWidget>(QStringLiteral("收藏歌曲列表"));
+    m_list = control<QTreeView>(QStringLiteral("收藏歌曲列表"));
     m_heart = control(QStringLiteral("红心歌曲"));
     m_collect = control(QStringLiteral("收藏歌曲"));
     expectFavourites(rows, "after a restart");

@@ -21,14 +21,9 @@ protected:
     {
     }
 
-    void chooseChannel(int index)
-    {
-        click(control(QStringLiteral("标签5")));
-        chooseComboItem(control<QComboBox>(QStringLiteral("组合框1")), index);
-    }
     const station::Song &current() const
     {
-        const station::Song *song = m_catalogue.findSid(m_window->state().songSid);
+        const station::Song *song = m_catalogue.findSid(m_session->currentSong().sid);
         EXPECT_NE(song, nullptr);
         return song ? *song : m_catalogue.songs().front();
     }
@@ -58,12 +53,12 @@ TEST_F(Links, ShareShowsTheSongsChannelLinkAsAReadableQrPicture)
     auto *picture = control<PictureBox>(QStringLiteral("二维码图片框"));
     chooseChannel(0);
     EXPECT_FALSE(share->isEnabled());
-    click(control(QStringLiteral("下一曲")));
+    pressNext();
     ASSERT_TRUE(share->isEnabled());
     const station::Song &song = current();
 
     click(share);
-    EXPECT_TRUE(panel->isVisible());
+    ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
     EXPECT_EQ(requestsTo("/j/v2/song/").back().target, "/j/v2/song/" + song.sid + "g" + song.ssid + "/");
     EXPECT_EQ(textOf(QStringLiteral("透明标签1")), QStringLiteral("扫码分享到微信"));
     ASSERT_TRUE(picture->hasPicture());
@@ -74,7 +69,7 @@ TEST_F(Links, ShareShowsTheSongsChannelLinkAsAReadableQrPicture)
     click(picture);
     EXPECT_TRUE(panel->isHidden());
     click(share);
-    ASSERT_TRUE(panel->isVisible());
+    ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
     click(panel);
     EXPECT_TRUE(panel->isHidden());
 }
@@ -114,19 +109,19 @@ TEST_F(AlbumLinks, CoverOpensOnlyPagesOnTheMusicSite)
     chooseChannel(5); // 80s, channel 4: the rotation starts at the first song
     ASSERT_EQ(current().albumPath, "@evil.example/subject/1/");
     click(cover);
-    click(control(QStringLiteral("下一曲")));
+    pressNext();
     ASSERT_EQ(current().albumPath, ".evil.example/subject/2/");
     click(cover);
     EXPECT_TRUE(m_openedUrls.isEmpty()) << m_openedUrls.join(QStringLiteral(" ")).toStdString();
 
-    click(control(QStringLiteral("下一曲")));
+    pressNext();
     ASSERT_EQ(current().albumPath, "/subject/1003/");
     EXPECT_EQ(cover->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_TRUE(similar->isVisible());
     click(cover);
     EXPECT_EQ(m_openedUrls, QStringList { QString::fromStdString(m_station.baseUrl() + "/subject/1003/") });
 
-    click(control(QStringLiteral("下一曲")));
+    pressNext();
     ASSERT_EQ(current().albumPath, "/album/4/");
     EXPECT_EQ(cover->cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(similar->isHidden());
@@ -157,7 +152,7 @@ TEST_F(HugeShareLink, EncoderReportIsShownAndThePlayerGoesOn)
 {
     openWindow();
     chooseChannel(0);
-    click(control(QStringLiteral("下一曲")));
+    pressNext();
     QTRY_VERIFY_WITH_TIMEOUT(m_player.playState() == 3, 10000);
 
     QString title;
@@ -172,15 +167,16 @@ TEST_F(HugeShareLink, EncoderReportIsShownAndThePlayerGoesOn)
     });
     closer.start(20);
     click(control(QStringLiteral("微信分享")));
+    EXPECT_TRUE(waitFor([&] { return !title.isEmpty(); }));
     closer.stop();
 
     EXPECT_EQ(title, QStringLiteral("程序运行异常提示"));
     EXPECT_TRUE(text.startsWith(QStringLiteral("异常来源：["))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("初始化二维码()"))) << text.toStdString();
     EXPECT_TRUE(m_window->isVisible());
-    const std::string sid = m_window->state().songSid;
+    const std::string sid = session().currentSong().sid;
     QTest::qWait(600);
-    EXPECT_EQ(m_window->state().songSid, sid);
+    EXPECT_EQ(session().currentSong().sid, sid);
     EXPECT_EQ(m_player.playState(), 3);
 }
 
@@ -201,9 +197,9 @@ TEST_F(Links, SimilarSongsSwitchesToTheAlbumsChannelUnderTheArtistsName)
     };
     const auto before = pagesAndService().size();
 
-    click(similar);
+    expectSongStarts([&] { click(similar); });
     EXPECT_EQ(textOf(QStringLiteral("标签5")), QString::fromStdString(song.artist + " MHz"));
-    EXPECT_EQ(m_window->state().channelId, song.channel);
+    EXPECT_EQ(session().channelId(), song.channel);
     const auto requests = pagesAndService();
     ASSERT_GE(requests.size(), before + 3);
     EXPECT_EQ(requests[before].target, "/music" + song.albumPath);

@@ -5,11 +5,13 @@
 #include "WindowFixture.h"
 
 #include "app/Controls.h"
+#include "app/MprisBridge.h"
 #include "lyrics/ui/DesktopLyrics.h"
 #include "text/Encoding.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSlider>
 
@@ -37,12 +39,6 @@ protected:
             openWindow();
     }
 
-    void chooseChannel(int index)
-    {
-        click(control(QStringLiteral("标签5")));
-        chooseComboItem(control<QComboBox>(QStringLiteral("组合框1")), index);
-    }
-
     bool playing() { return m_player.playState() == playback::playstate::playing; }
 
     QString desktopText() { return window().desktopLyrics()->renderer().text(); }
@@ -67,19 +63,20 @@ TEST_F(SongRoad, ChannelToLyricsAndOnToTheNextSongByItself)
 
     chooseChannel(kChannelIndexFolk);
     EXPECT_EQ(textOf(QStringLiteral("标签5")), QStringLiteral("民谣 MHz"));
-    EXPECT_EQ(window().state().channelId, "8");
+    EXPECT_EQ(session().channelId(), "8");
     EXPECT_EQ(window().windowTitle(), caption(first));
     EXPECT_EQ(textOf(QStringLiteral("标签1")), qt(first.title));
     EXPECT_EQ(textOf(QStringLiteral("标签2")), caption(first));
     EXPECT_EQ(desktopText(), caption(first));
     EXPECT_EQ(textOf(QStringLiteral("标签4")), QStringLiteral("128Kbps"));
-    EXPECT_TRUE(control<PictureBox>(QStringLiteral("图片框1"))->hasPicture());
+    EXPECT_TRUE(waitFor([&] { return control<PictureBox>(QStringLiteral("图片框1"))->hasPicture(); }));
     EXPECT_EQ(requestsTo("/j/v2/channel_info").back().target, "/j/v2/channel_info?id=8");
     ASSERT_EQ(requestsTo("/j/v2/playlist").size(), 1u);
     EXPECT_EQ(requestsTo("/j/v2/playlist")[0].target,
         "/j/v2/"
         "playlist?channel=8&kbps=128&client=s%3Amainsite%7Cy%3A3.0&app_name=radio_website&version=100&type="
         "n");
+    ASSERT_TRUE(waitFor([&] { return !requestsTo("/j/v2/lyric").empty() && !requestsTo("/cover/").empty(); }));
     EXPECT_EQ(
         requestsTo("/j/v2/lyric").back().target, "/j/v2/lyric?sid=" + first.sid + "&ssid=" + first.ssid);
     EXPECT_EQ(requestsTo("/cover/").size(), 1u);
@@ -199,7 +196,7 @@ TEST_F(Transport, PauseContinueAndNextWhilePaused)
     click(pause);
     click(control(QStringLiteral("收藏按钮")));
     ASSERT_EQ(window().width(), MainWindow::kWideWidth);
-    click(control(QStringLiteral("下一曲")));
+    pressNext();
     EXPECT_EQ(window().windowTitle(), caption(rotation(-10, 1)));
     EXPECT_EQ(requestsTo("/j/v2/playlist").size(), 2u);
     EXPECT_TRUE(pause->isVisible());
@@ -238,7 +235,7 @@ TEST_F(Transport, SeparatorWhilePlayingChangesNothing)
     EXPECT_TRUE(control(QStringLiteral("标签5"))->isVisible());
     EXPECT_TRUE(control(QStringLiteral("组合框1"))->isHidden());
     EXPECT_EQ(window().windowTitle(), title);
-    EXPECT_EQ(window().state().channelId, "1");
+    EXPECT_EQ(session().channelId(), "1");
     EXPECT_TRUE(playing());
 }
 
@@ -254,6 +251,56 @@ TEST_F(Transport, ChannelChosenWhilePausedPlaysWithThePauseButtonBack)
     EXPECT_TRUE(control(QStringLiteral("暂停按钮"))->isVisible());
     EXPECT_TRUE(control(QStringLiteral("继续播放"))->isHidden());
     EXPECT_TRUE(waitFor([&] { return playing(); }, kSongStartMs));
+}
+
+// What a desktop media widget does, through playerctl (a real MPRIS client); the event
+// loop keeps running meanwhile, so the window's own service can answer.
+QString playerctl(const QString &command)
+{
+    QProcess process;
+    process.start(QStringLiteral("playerctl"), { QStringLiteral("-p"), QStringLiteral("sorvane"), command });
+    EXPECT_TRUE(waitFor([&] { return process.state() == QProcess::NotRunning; }, 10000)) << command.toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+TEST_F(Transport, HiddenByTheHotKeyMprisStillPausesResumesAndMovesOn)
+{
+    MprisBridge mpris(window(), session(), m_player);
+    ASSERT_TRUE(mpris.isRegistered());
+    auto *pause = control(QStringLiteral("暂停按钮"));
+    auto *resume = control(QStringLiteral("继续播放"));
+    chooseChannel(0);
+    ASSERT_TRUE(waitFor([&] { return playing(); }, kSongStartMs));
+    window().setHotKeyId(7);
+    window().hotKeyActivated(7);
+    ASSERT_TRUE(window().isHidden());
+    // Shown means "shown once the window is": every child of a hidden window is invisible.
+    const auto shown = [&](QWidget *w) { return w->isVisibleTo(&window()); };
+
+    playerctl(QStringLiteral("play-pause"));
+    EXPECT_EQ(playerctl(QStringLiteral("status")), QStringLiteral("Paused"));
+    EXPECT_TRUE(waitFor([&] { return m_player.playState() == playback::playstate::paused; }));
+    EXPECT_TRUE(shown(resume));
+    EXPECT_FALSE(shown(pause));
+
+    playerctl(QStringLiteral("play-pause"));
+    EXPECT_EQ(playerctl(QStringLiteral("status")), QStringLiteral("Playing"));
+    EXPECT_TRUE(waitFor([&] { return playing(); }));
+    EXPECT_TRUE(shown(pause));
+    EXPECT_FALSE(shown(resume));
+
+    // Next while paused: the pause button is back, collect and share as after the button.
+    playerctl(QStringLiteral("pause"));
+    ASSERT_EQ(playerctl(QStringLiteral("status")), QStringLiteral("Paused"));
+    expectSongStarts([&] { playerctl(QStringLiteral("next")); });
+    EXPECT_EQ(window().windowTitle(), caption(rotation(-10, 1)));
+    EXPECT_TRUE(shown(pause));
+    EXPECT_FALSE(shown(resume));
+    EXPECT_TRUE(shown(control(QStringLiteral("收藏歌曲"))));
+    EXPECT_TRUE(control(QStringLiteral("微信分享"))->isEnabled());
+    EXPECT_TRUE(waitFor([&] { return playing(); }, kSongStartMs));
+    EXPECT_EQ(playerctl(QStringLiteral("status")), QStringLiteral("Playing"));
+    EXPECT_TRUE(window().isHidden());
 }
 
 } // namespace

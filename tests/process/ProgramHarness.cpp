@@ -16,6 +16,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <optional>
 
 namespace sorvane::process_test {
@@ -196,6 +201,31 @@ qint64 MprisClient::positionUs()
     return property(playerInterface, QStringLiteral("Position")).toLongLong();
 }
 
+SilentPort::SilentPort()
+{
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::listen(m_fd, 128) != 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return;
+    m_port = ntohs(address.sin_port);
+}
+
+SilentPort::~SilentPort()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool SilentPort::connectionPending() const
+{
+    pollfd waiting { m_fd, POLLIN, 0 };
+    return ::poll(&waiting, 1, 0) == 1;
+}
+
 XSession::XSession()
     : m_display(XOpenDisplay(nullptr))
 {
@@ -301,6 +331,26 @@ void XSession::pressKey(unsigned long keySym, const std::vector<unsigned long> &
     for (auto it = modifierKeySyms.rbegin(); it != modifierKeySyms.rend(); ++it)
         XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, *it), False, CurrentTime);
     XSync(m_display, False);
+}
+
+XSession::Picture XSession::grab(unsigned long window)
+{
+    Picture picture;
+    XWindowAttributes attributes {};
+    if (!XGetWindowAttributes(m_display, window, &attributes))
+        return picture;
+    XImage *image = XGetImage(m_display, window, 0, 0, static_cast<unsigned>(attributes.width),
+        static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image)
+        return picture;
+    picture.width = attributes.width;
+    picture.height = attributes.height;
+    picture.pixels.reserve(static_cast<size_t>(picture.width * picture.height));
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            picture.pixels.push_back(static_cast<unsigned int>(XGetPixel(image, x, y) & 0xFFFFFF));
+    XDestroyImage(image);
+    return picture;
 }
 
 void XSession::focus(unsigned long window)

@@ -96,6 +96,26 @@ private:
     QVariant property(const QString &interface, const QString &name);
 };
 
+// A TCP port on 127.0.0.1 that accepts connections (into a long backlog) and never reads
+// or answers: a service that has stopped responding.
+class SilentPort
+{
+public:
+    SilentPort();
+    ~SilentPort();
+    SilentPort(const SilentPort &) = delete;
+    SilentPort &operator=(const SilentPort &) = delete;
+
+    int port() const { return m_port; }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    // True when a connection waits in the backlog.
+    bool connectionPending() const;
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
 // The test's own connection to the X server that the program shares.
 class XSession
 {
@@ -118,6 +138,19 @@ public:
     void pressKey(unsigned long keySym, const std::vector<unsigned long> &modifierKeySyms = {});
     // Gives the keyboard focus to a viewable window.
     void focus(unsigned long window);
+
+    // The window's inside size, and its pixels as 0xRRGGBB, row by row, as the X server
+    // holds them (the window must be mapped and not covered).
+    struct Picture
+    {
+        int width = 0;
+        int height = 0;
+        std::vector<unsigned int> pixels;
+        unsigned int at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+    };
+    Picture grab(unsigned long window);
+    // The window's _NET_WM_NAME as the X server holds it.
+    QString netWmName(unsigned long window) { return title(window); }
 
 private:
     QString title(unsigned long window);

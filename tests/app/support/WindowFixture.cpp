@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "service/Channels.h"
 #include "text/Encoding.h"
 #include "web/CurlGlobal.h"
 
@@ -132,6 +133,8 @@ WindowFixture::WindowFixture(station::Catalogue catalogue)
 WindowFixture::~WindowFixture()
 {
     m_window.reset();
+    m_session.reset();
+    m_client.reset();
     m_station.stop();
 }
 
@@ -144,9 +147,14 @@ void WindowFixture::SetUp()
 
 MainWindow &WindowFixture::openWindow(std::string musicBase)
 {
-    AppServices services { m_http, m_player, m_station.baseUrl(),
-        musicBase.empty() ? m_station.musicBaseUrl() : std::move(musicBase), dataDir(),
-        [this](const QString &url) { m_openedUrls << url; } };
+    service::Endpoints endpoints;
+    endpoints.serviceBase = m_station.baseUrl();
+    endpoints.musicBase = musicBase.empty() ? m_station.musicBaseUrl() : std::move(musicBase);
+    m_client = std::make_unique<service::RadioClient>(endpoints, [](std::function<void()> done) {
+        QMetaObject::invokeMethod(qApp, std::move(done), Qt::QueuedConnection);
+    });
+    m_session = std::make_unique<session::RadioSession>(*m_client, m_player, dataDir());
+    AppServices services { *m_session, dataDir(), [this](const QString &url) { m_openedUrls << url; } };
     m_window = std::make_unique<MainWindow>(std::move(services));
     m_window->initialise();
     m_window->show();
@@ -158,6 +166,24 @@ void WindowFixture::closeWindow()
 {
     m_window->close();
     m_window.reset();
+    m_session.reset();
+    m_client.reset();
+}
+
+void WindowFixture::chooseChannel(int index)
+{
+    auto *combo = control<QComboBox>(QStringLiteral("组合框1"));
+    click(control(QStringLiteral("标签5")));
+    if (!service::channelIdAt(index)) {
+        chooseComboItem(combo, index);
+        return;
+    }
+    expectSongStarts([&] { chooseComboItem(combo, index); });
+}
+
+void WindowFixture::pressNext()
+{
+    expectSongStarts([&] { click(control(QStringLiteral("下一曲"))); });
 }
 
 QString WindowFixture::textOf(const QString &name)

@@ -1,15 +1,17 @@
-// The real main window for widget and end-to-end tests: a real HttpRequest and
+// The real main window for widget and end-to-end tests: a real radio client, session and
 // MediaPlayer, a temporary data directory, and the local station on loopback as the
 // service and the music site.
 #pragma once
 
 #include "app/MainWindow.h"
 #include "playback/MediaPlayer.h"
+#include "service/RadioClient.h"
+#include "session/RadioSession.h"
 #include "station/Station.h"
-#include "web/HttpRequest.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,6 +67,21 @@ protected:
     void closeWindow();
 
     MainWindow &window() { return *m_window; }
+    session::RadioSession &session() { return *m_session; }
+
+    // Runs `action` and waits until the session has started a song because of it (the
+    // round's answers arrive asynchronously).
+    template <typename Action> void expectSongStarts(Action action, int timeoutMs = 8000)
+    {
+        QSignalSpy started(m_session.get(), &session::RadioSession::songStarted);
+        action();
+        ASSERT_TRUE(waitFor([&] { return started.count() > 0; }, timeoutMs)) << "no song started";
+    }
+    // Chooses channel `index` with the channel label and the list; unless it is a
+    // separator, waits until its song has started.
+    void chooseChannel(int index);
+    // Clicks next and waits until its song has started.
+    void pressNext();
     std::filesystem::path dataDir() const { return std::filesystem::path(m_dir.path().toStdString()); }
 
     // The window's control called `name`; a failed expectation when there is none.
@@ -88,9 +105,10 @@ protected:
     QTemporaryDir m_dir;
     station::Catalogue m_catalogue;
     station::Station m_station;
-    web::HttpRequest m_http;
     playback::MediaPlayer m_player;
     QStringList m_openedUrls;
+    std::unique_ptr<service::RadioClient> m_client;
+    std::unique_ptr<session::RadioSession> m_session;
     std::unique_ptr<MainWindow> m_window;
 };
 
