@@ -49,16 +49,18 @@ MprisBridge::MprisBridge(MainWindow &window, playback::MediaPlayer &player)
     QObject::connect(&m_service, &MprisService::volumeRequested, &window,
                      [this](double v) { m_window.setVolumeFromOutside(static_cast<int>(v * 100 + 0.5)); });
 
-    QObject::connect(&window, &MainWindow::songStarted, &window, [this] {
+    // The window's signals reach the bridge only while its service lives: the service is
+    // the context of these connections, so they end with the bridge.
+    QObject::connect(&window, &MainWindow::songStarted, &m_service, [this] {
         publishSong();
         publishState();
     });
-    QObject::connect(&window, &MainWindow::songPlaying, &window, [this] {
+    QObject::connect(&window, &MainWindow::songPlaying, &m_service, [this] {
         m_service.setLength(static_cast<qint64>(m_player.duration() * 1e6));
         publishState();
     });
-    QObject::connect(&window, &MainWindow::playingStateChanged, &window, [this] { publishState(); });
-    QObject::connect(&window, &MainWindow::volumeChanged, &window,
+    QObject::connect(&window, &MainWindow::playingStateChanged, &m_service, [this] { publishState(); });
+    QObject::connect(&window, &MainWindow::volumeChanged, &m_service,
                      [this](int volume) { m_service.setVolume(volume / 100.0); });
 
     // Without a session bus the program runs all the same.
