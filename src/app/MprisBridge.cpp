@@ -40,11 +40,13 @@ MprisBridge::MprisBridge(MainWindow &window, session::RadioSession &session, pla
     QObject::connect(&m_service, &MprisService::volumeRequested, &session,
         [this](double v) { m_session.setVolume(static_cast<int>(v * 100 + 0.5)); });
 
-    QObject::connect(&session, &RadioSession::songStarted, &window, [this] { publishSong(); });
-    QObject::connect(&session, &RadioSession::songPlaying, &window,
+    // The session's signals reach the bridge only while its service lives: the service is
+    // the context of these connections, so they end with the bridge.
+    QObject::connect(&session, &RadioSession::songStarted, &m_service, [this] { publishSong(); });
+    QObject::connect(&session, &RadioSession::songPlaying, &m_service,
         [this] { m_service.setLength(static_cast<qint64>(m_player.duration() * 1e6)); });
-    QObject::connect(&session, &RadioSession::playStateChanged, &window, [this] { publishState(); });
-    QObject::connect(&session, &RadioSession::volumeChanged, &window,
+    QObject::connect(&session, &RadioSession::playStateChanged, &m_service, [this] { publishState(); });
+    QObject::connect(&session, &RadioSession::volumeChanged, &m_service,
         [this](int volume) { m_service.setVolume(volume / 100.0); });
     publishState();
 

@@ -1,5 +1,6 @@
 #include "storage/AtomicFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -44,13 +45,16 @@ private:
     int m_fd;
 };
 
+constexpr std::string_view kTempInfix = ".tmp-";
+constexpr std::size_t kTempSuffixLength = 6;
+
 std::string randomSuffix()
 {
     static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 generator { std::random_device {}()
         ^ static_cast<std::uint64_t>(::getpid()) };
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
-    std::string suffix(6, '\0');
+    std::string suffix(kTempSuffixLength, '\0');
     for (char &c : suffix)
         c = kAlphabet[pick(generator)];
     return suffix;
@@ -133,7 +137,7 @@ Result<void> writeFileAtomically(const std::filesystem::path &path, std::string_
     std::filesystem::path temp;
     int rawFd = -1;
     for (int attempt = 0; attempt < 100 && rawFd < 0; ++attempt) {
-        temp = dir / (path.filename().string() + ".tmp-" + randomSuffix());
+        temp = dir / (path.filename().string() + std::string(kTempInfix) + randomSuffix());
         rawFd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (rawFd < 0 && errno != EEXIST)
             return Error { ErrorCode::WriteFailed, describe("create", temp, errno) };
@@ -169,6 +173,35 @@ Result<void> writeFileAtomically(const std::filesystem::path &path, std::string_
     if (dirFd.get() >= 0)
         ::fsync(dirFd.get());
     return {};
+}
+
+std::size_t removeStaleTemporaries(const std::filesystem::path &path)
+{
+    const std::filesystem::path dir
+        = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const std::string prefix = path.filename().string() + std::string(kTempInfix);
+    const auto isOurs = [&prefix](const std::string &name) {
+        if (name.size() != prefix.size() + kTempSuffixLength || name.compare(0, prefix.size(), prefix) != 0)
+            return false;
+        return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+    };
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!isOurs(name))
+            continue;
+        struct stat st
+        {
+        };
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::unlink(it->path().c_str()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace sorvane::storage

@@ -3,6 +3,7 @@
 
 #include "storage/Result.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -25,5 +26,13 @@ Result<std::string> readFile(const std::filesystem::path &path, std::uintmax_t m
 // A new file gets the usual permissions (0666 less the umask); a replaced file keeps its
 // permission bits. A symbolic link at `path` is replaced by a regular file.
 Result<void> writeFileAtomically(const std::filesystem::path &path, std::string_view bytes);
+
+// Removes the temporary files that writeFileAtomically() leaves beside `path` when the
+// process dies in the middle of a save (power loss, kill -9): regular files named
+// "<name>.tmp-" followed by exactly six ASCII letters or digits. Nothing else is touched,
+// links and directories of that name included. Call it only while no other process may
+// be saving `path` (at start-up, holding the instance lock). Returns how many were
+// removed; errors (an unreadable directory, a file that cannot be removed) are skipped.
+std::size_t removeStaleTemporaries(const std::filesystem::path &path);
 
 } // namespace sorvane::storage

@@ -98,6 +98,25 @@ std::uint32_t hashName(std::string_view folded)
     return h;
 }
 
+// hashName(fold(name)) without building the folded text: parsing hashes every key.
+std::uint32_t hashOfFolded(std::string_view name)
+{
+    name = trim(name);
+    std::uint32_t h = 2166136261u;
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t len = text::charLength(name, i);
+        for (std::size_t k = 0; k < len; ++k) {
+            char c = name[i + k];
+            if (len == 1 && c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+            h ^= static_cast<unsigned char>(c);
+            h *= 16777619u;
+        }
+        i += len;
+    }
+    return h;
+}
+
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // Offsets at or beyond this are not indexed (a line's offsets are 32-bit).
@@ -188,7 +207,7 @@ bool IniFile::addLine(std::uint32_t start, std::uint32_t length)
                 section.nameStart = static_cast<std::uint32_t>(nameStart);
                 section.nameLength = static_cast<std::uint32_t>(nameEnd - nameStart);
                 m_sectionIndex.push_back(
-                    { hashName(fold(text.substr(nameStart, nameEnd - nameStart))),
+                    { hashOfFolded(text.substr(nameStart, nameEnd - nameStart)),
                         static_cast<std::uint32_t>(m_sections.size()) });
                 m_sections.push_back(std::move(section));
                 ++m_lineCount;
@@ -206,7 +225,7 @@ bool IniFile::addLine(std::uint32_t start, std::uint32_t length)
     }
     Section &section = m_sections.back();
     if (line.equals != kNone)
-        section.keys.push_back({ hashName(fold(text.substr(0, line.equals))),
+        section.keys.push_back({ hashOfFolded(text.substr(0, line.equals)),
             static_cast<std::uint32_t>(section.lines.size()) });
     section.lines.push_back(line);
     return true;

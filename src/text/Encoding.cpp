@@ -150,10 +150,11 @@ GbString toGb(std::string_view bytes, std::string_view charset)
         return utf8ToGb(bytes);
     if (cs == "gbk" || cs == "gb2312" || cs == "gb18030" || cs == "cp936" || cs == "x-gbk")
         return convertFromGb("GB18030", bytes, std::string_view(&kEuroGb, 1), kReplacementGb);
-    Iconv probe("GB18030", cs.c_str());
+    // Other character sets go through UTF-8, so their euro sign also becomes 0x80.
+    Iconv probe("UTF-8", cs.c_str());
     if (!probe.valid())
         return utf8ToGb(bytes);
-    return bytes.empty() ? GbString() : probe.convert(bytes, kReplacementGb);
+    return bytes.empty() ? GbString() : utf8ToGb(probe.convert(bytes, kReplacementUtf8));
 }
 
 GbString cutToLength(std::string_view text, std::size_t maxBytes)

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace sorvane::storage;
 using sorvane::testing::readBytes;
@@ -111,6 +113,64 @@ TEST(AtomicFile, IniDocumentRoundTripsThroughAFile)
     Result<IniFile> again = IniFile::load(path);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->get("geci", "K"), "v");
+}
+
+} // namespace
+
+namespace {
+
+// Only our own temporary names go: "<name>.tmp-" and six letters or digits, regular files.
+TEST(AtomicFile, StaleTemporariesOfThatFileAreRemovedAndNothingElse)
+{
+    TempDir dir;
+    for (const char *name : { "scgq.ini", "scgq.ini.tmp-a1B2c3", "scgq.ini.tmp-ZZZZZZ", "scgq.ini.tmp-abcde",
+             "scgq.ini.tmp-abcdefg", "scgq.ini.tmp-ab_def", "gcsz.ini.tmp-abcdef", "xscgq.ini.tmp-abcdef",
+             "scgq.ini.tmp-abcdef.bak" })
+        writeBytes(dir / name, "x");
+    std::filesystem::create_directory(dir / "scgq.ini.tmp-dir000");
+    std::filesystem::create_symlink(dir / "scgq.ini", dir / "scgq.ini.tmp-link00");
+
+    EXPECT_EQ(removeStaleTemporaries(dir / "scgq.ini"), 2u);
+    EXPECT_EQ(dir.listing(),
+        "gcsz.ini.tmp-abcdef;scgq.ini;scgq.ini.tmp-ab_def;scgq.ini.tmp-abcde;scgq.ini.tmp-abcdef.bak;"
+        "scgq.ini.tmp-abcdefg;scgq.ini.tmp-dir000;scgq.ini.tmp-link00;xscgq.ini.tmp-abcdef;");
+    EXPECT_EQ(removeStaleTemporaries(dir / "missing" / "scgq.ini"), 0u);
+}
+
+// A process killed with SIGKILL in the middle of saving a large file leaves its temporary
+// file; the next start removes it, and the file is the complete old or the complete new one.
+TEST(AtomicFile, KillDuringSaveLeavesTheOldOrNewFileAndStartRemovesTheTemporary)
+{
+    TempDir dir;
+    const auto path = dir / "scgq.ini";
+    const std::string oldBytes(8 << 20, 'o');
+    const std::string newBytes(12 << 20, 'n');
+    writeBytes(path, oldBytes);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (;;)
+            (void)writeFileAtomically(path, newBytes);
+    }
+    // Wait (at most 20 s) until a save is under way, then kill the saver.
+    bool sawTemporary = false;
+    for (int i = 0; i < 20000 && !sawTemporary; ++i) {
+        sawTemporary = dir.listing().find("scgq.ini.tmp-") != std::string::npos;
+        if (!sawTemporary)
+            ::usleep(1000);
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(sawTemporary);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    // Start-up.
+    removeStaleTemporaries(path);
+    EXPECT_EQ(dir.listing(), "scgq.ini;");
+    const std::string now = readBytes(path);
+    EXPECT_TRUE(now == oldBytes || now == newBytes) << now.size() << " bytes";
 }
 
 } // namespace

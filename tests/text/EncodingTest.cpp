@@ -52,6 +52,7 @@ TEST(Encoding, DeclaredCharsetIsHonoured)
     EXPECT_EQ(toGb("\xE4\xB8\xAD", "Utf-8"), "\xD6\xD0");
     EXPECT_EQ(toGb("\xE4\xB8\xAD", "no-such-charset"), "\xD6\xD0");
     EXPECT_EQ(toGb("\xF6", "iso-8859-1"), "\x81\x30\x8B\x32"); // ö
+    EXPECT_EQ(toGb("5\x80", "windows-1252"), "5\x80"); // the euro sign
 }
 
 TEST(Encoding, CharLength)

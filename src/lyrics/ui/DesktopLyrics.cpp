@@ -2,10 +2,26 @@
 
 #include "lyrics/ui/LyricsWindow.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
 namespace sorvane::lyrics {
+
+QString desktopLyricsText(const text::GbString &text)
+{
+    // A GB18030 character of n bytes is at most n UTF-16 units and at least one, so this
+    // many bytes hold all the renderer keeps: a huge text is never converted whole.
+    constexpr std::size_t kBytes = 2 * static_cast<std::size_t>(LyricsRenderer::kMaxTextUnits);
+    QString converted = QString::fromStdU16String(text::gbToUtf16(text::cutToLength(text, kBytes)));
+    if (converted.size() > LyricsRenderer::kMaxTextUnits) {
+        qsizetype units = LyricsRenderer::kMaxTextUnits;
+        if (converted.at(units - 1).isHighSurrogate())
+            --units;
+        converted.truncate(units);
+    }
+    return converted;
+}
 
 DesktopLyrics::DesktopLyrics(QObject *parent)
     : QObject(parent)
@@ -30,6 +46,7 @@ bool DesktopLyrics::create(std::optional<int> width, std::optional<int> height)
         return false;
 
     m_window = new LyricsWindow;
+    m_window->installEventFilter(this);
     m_window->setGeometry(area.x() + (area.width() - w) / 2, area.y() + area.height() - h, w, h);
     m_drawingSize = QSize(w, h);
     m_window->setNoClose(m_noClose);
@@ -173,7 +190,7 @@ void DesktopLyrics::forceClose()
 
 void DesktopLyrics::setText(const text::GbString &text, int highlightPercent)
 {
-    m_renderer.setText(QString::fromStdU16String(text::gbToUtf16(text)), highlightPercent);
+    m_renderer.setText(desktopLyricsText(text), highlightPercent);
     redraw();
 }
 
@@ -181,7 +198,26 @@ void DesktopLyrics::redraw()
 {
     if (!exists())
         return;
+    if (!m_window->isVisible()) {
+        m_stale = true;
+        return;
+    }
+    render();
+}
+
+void DesktopLyrics::render()
+{
+    m_stale = false;
     m_window->setFrame(m_renderer.render(m_drawingSize));
+}
+
+bool DesktopLyrics::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt sends the show event before the window is mapped, so the first frame the
+    // desktop sees is the current one.
+    if (event->type() == QEvent::Show && watched == m_window.data() && m_stale)
+        render();
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace sorvane::lyrics

@@ -4,6 +4,9 @@
 //
 // All calls run on the GUI thread. Nothing reports errors: without a window the setters
 // still change the look and the text, and the next redraw after create() shows them.
+// Nothing is drawn while the window is hidden: a redraw then only marks the frame out of
+// date, and the window draws the current text and look when it is shown (by show() or
+// any other way).
 #pragma once
 
 #include "lyrics/ui/LyricsRenderer.h"
@@ -20,6 +23,11 @@ class QWidget;
 namespace sorvane::lyrics {
 
 class LyricsWindow;
+
+// The text DesktopLyrics::setText() hands the renderer for a program text: converted to
+// UTF-16, at most LyricsRenderer::kMaxTextUnits units (a huge text is cut before it is
+// converted).
+QString desktopLyricsText(const text::GbString &text);
 
 class DesktopLyrics : public QObject
 {
@@ -72,21 +80,28 @@ public:
     void forceClose();
 
     // Shows `text` (a program text) with the left `highlightPercent` % (clamped to 0–100)
-    // in highlight colours, and redraws, also while the window is hidden.
+    // in highlight colours, and redraws; while the window is hidden, showing it draws it.
     void setText(const text::GbString &text, int highlightPercent = 0);
-    // Draws the whole window afresh from the current text and look.
+    // Draws the whole window afresh from the current text and look, or, while the window
+    // is hidden, when it is next shown.
     void redraw();
 
     const LyricsRenderer &renderer() const { return m_renderer; }
     // The size drawn into: fixed by create(), empty before.
     QSize drawingSize() const { return m_drawingSize; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void render();
+
     LyricsRenderer m_renderer;
     QPointer<LyricsWindow> m_window;
     QSize m_drawingSize;
     bool m_draggable = false;
     bool m_noClose = false;
+    bool m_stale = false; // the window's frame is older than the text and look
 };
 
 } // namespace sorvane::lyrics

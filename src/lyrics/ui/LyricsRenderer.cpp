@@ -34,6 +34,16 @@ QFont makeFont(const QString &family, int pixelSize, bool bold, bool italic, boo
     return font;
 }
 
+// `text` cut to at most `units` UTF-16 units, never between the halves of a surrogate pair.
+QString leftUnits(const QString &text, qsizetype units)
+{
+    if (text.size() <= units)
+        return text;
+    if (units > 0 && text.at(units - 1).isHighSurrogate())
+        --units;
+    return text.left(units);
+}
+
 void strokeOutline(QPainter &painter, const QPainterPath &path, const QColor &colour)
 {
     QPen pen(colour, 1.0);
@@ -140,8 +150,17 @@ void LyricsRenderer::setHighlightColours(
 
 void LyricsRenderer::setText(const QString &text, int highlightPercent)
 {
-    m_text = text;
+    m_text = leftUnits(text, kMaxTextUnits);
     m_highlightPercent = std::clamp(highlightPercent, 0, 100);
+}
+
+QString LyricsRenderer::shownText(QSizeF size) const
+{
+    if (!m_font)
+        return {};
+    const qreal narrowest = std::max<qreal>(1.0, m_font->pixelSize() / 10.0);
+    const qreal width = std::clamp<qreal>(size.width(), 0, qreal(kMaxTextUnits) * narrowest);
+    return leftUnits(m_text, static_cast<qsizetype>(width / narrowest) + 1);
 }
 
 QRectF LyricsRenderer::textRect(QSizeF size) const
@@ -149,7 +168,7 @@ QRectF LyricsRenderer::textRect(QSizeF size) const
     if (!m_font)
         return {};
     const QFontMetricsF metrics(*m_font);
-    const qreal w = metrics.horizontalAdvance(m_text);
+    const qreal w = metrics.horizontalAdvance(shownText(size));
     const qreal h = metrics.height();
     return QRectF((size.width() - w) / 2, (size.height() - h) / 2, w, h);
 }
@@ -160,7 +179,8 @@ void LyricsRenderer::paint(QPainter &painter, QSize size) const
     painter.setRenderHint(QPainter::TextAntialiasing);
     if (m_background)
         painter.fillRect(QRectF(0, 0, size.width(), size.height()), *m_background);
-    if (!m_font || m_text.isEmpty())
+    const QString text = shownText(size);
+    if (!m_font || text.isEmpty())
         return;
 
     const QRectF r = textRect(size);
@@ -168,12 +188,12 @@ void LyricsRenderer::paint(QPainter &painter, QSize size) const
 
     if (m_shadow) {
         QPainterPath shadow;
-        shadow.addText(baseline + QPointF(m_shadowOffset, m_shadowOffset), *m_font, m_text);
+        shadow.addText(baseline + QPointF(m_shadowOffset, m_shadowOffset), *m_font, text);
         painter.fillPath(shadow, *m_shadow);
     }
 
     QPainterPath path;
-    path.addText(baseline, *m_font, m_text);
+    path.addText(baseline, *m_font, text);
     if (m_textFill.outline)
         strokeOutline(painter, path, *m_textFill.outline);
     painter.fillPath(path, createBrush(m_textFill.mode, m_textFill.colours, r));

@@ -69,7 +69,8 @@ public:
     void setTextColours(ColorRef colour1, ColorRef colour2, std::optional<ColorRef> outline, int fillMode);
     void setHighlightColours(
         ColorRef colour1, ColorRef colour2, std::optional<ColorRef> outline, int fillMode);
-    // The percentage is clamped to 0–100.
+    // The percentage is clamped to 0–100. At most kMaxTextUnits UTF-16 units of `text` are
+    // kept (a surrogate pair is never split).
     void setText(const QString &text, int highlightPercent = 0);
 
     const QString &text() const { return m_text; }
@@ -78,8 +79,18 @@ public:
     int shadowOffset() const { return m_shadowOffset; }
     bool hasShadow() const { return m_shadow.has_value(); }
 
-    // Where the text lies in an area of `size`: its measured box, centred both ways.
-    // Empty when there is no font.
+    // Longest text kept, whatever a caller hands in.
+    static constexpr qsizetype kMaxTextUnits = 4096;
+
+    // The part of text() laid out and drawn in an area of `size`: text() cut to as many
+    // characters as could show within the width if none were narrower than a tenth of
+    // the font's pixel size. A line up to ten times wider than the area is drawn whole
+    // (centred, its ends beyond the edges); a longer one is cut first, so the cost of a
+    // redraw follows the area, not the text. Empty without a font.
+    QString shownText(QSizeF size) const;
+
+    // Where the shown text lies in an area of `size`: its measured box, centred both
+    // ways. Empty when there is no font.
     QRectF textRect(QSizeF size) const;
 
     // Paints the whole area of `size` onto `painter` (which should start transparent).

@@ -69,25 +69,37 @@ TEST(DesktopLyrics, CreatesAHiddenToolWindowAtTheBottomOfTheWorkArea)
         QRect(area.x() + (area.width() - 400) / 2, area.y() + area.height() - 100, 400, 100));
 }
 
-TEST(DesktopLyrics, TextRedrawsWhileHiddenAndShapesTheWindow)
+// Nothing is drawn while hidden, however often the line changes; showing draws the line
+// of the moment, and the window takes clicks only on its letters.
+TEST(DesktopLyrics, DrawsOnShowNotWhileHiddenAndShapesTheWindow)
 {
     DesktopLyrics lyrics;
     ASSERT_TRUE(lyrics.create(800, 150));
     LyricsWindow *w = windowOf(lyrics);
 
+    lyrics.setText(gb(u8"第一行"), 0);
     lyrics.setText(gb(u8"欢迎进入Sorvane"), 0);
     EXPECT_EQ(lyrics.renderer().text(), QStringLiteral("欢迎进入Sorvane"));
+    EXPECT_TRUE(w->frame().isNull()) << "drawn while hidden";
+
+    lyrics.show();
+    EXPECT_TRUE(lyrics.isShown());
+    EXPECT_EQ(w->frame(), lyrics.renderer().render(QSize(800, 150))) << "the current line on show";
     const QPoint letter = opaquePixel(*w);
-    ASSERT_NE(letter, QPoint(-1, -1)) << "drawn while hidden";
+    ASSERT_NE(letter, QPoint(-1, -1));
     EXPECT_TRUE(w->inputRegion().contains(letter));
     EXPECT_FALSE(w->inputRegion().contains(QPoint(0, 0)));
     EXPECT_FALSE(w->inputRegion().contains(QPoint(799, 149)));
 
-    lyrics.show();
-    EXPECT_TRUE(lyrics.isShown());
     lyrics.hide();
     EXPECT_FALSE(lyrics.isShown());
-    EXPECT_EQ(opaquePixel(*w), letter) << "hiding keeps the line";
+    const QImage shown = w->frame();
+    lyrics.setText(gb(u8"歌"), 0);
+    lyrics.setBackground(0xFFFFFF, 80, true);
+    EXPECT_EQ(w->frame(), shown) << "hidden: the frame stays as it was";
+    w->show(); // not through DesktopLyrics::show()
+    EXPECT_EQ(w->frame(), lyrics.renderer().render(QSize(800, 150)));
+    lyrics.setBackground(0, 0, false);
 
     lyrics.setText(text::GbString(), 0);
     EXPECT_TRUE(w->inputRegion().isEmpty()) << "nothing drawn, nothing to click";
@@ -97,6 +109,7 @@ TEST(DesktopLyrics, SettersChangeTheLookOnRedraw)
 {
     DesktopLyrics lyrics;
     ASSERT_TRUE(lyrics.create(600, 150));
+    lyrics.show();
     lyrics.setText(gb(u8"歌"), 0);
     const QImage before = windowOf(lyrics)->frame();
 

@@ -160,6 +160,35 @@ TEST(LyricsRenderer, TextIsCentredInTheArea)
     EXPECT_NEAR(ink.center().x(), kArea.width() / 2.0, 4);
 }
 
+// A hostile line: only what the area could show is laid out, the rest never reaches the
+// font engine; a line a few times wider than the area is still drawn whole and centred.
+TEST(LyricsRenderer, OnlyWhatTheAreaCanShowIsLaidOut)
+{
+    LyricsRenderer r = plainRenderer(SolidFill); // 100 px
+    const QString megabyte(1 << 20, QChar(u'\u4E2D'));
+    r.setText(megabyte);
+    EXPECT_EQ(r.text().size(), LyricsRenderer::kMaxTextUnits);
+    const qsizetype limit = kArea.width() / 10 + 1; // no glyph narrower than a tenth of 100 px
+    EXPECT_EQ(r.shownText(kArea), megabyte.left(limit));
+    EXPECT_EQ(r.shownText(QSizeF(0, 150)).size(), 1);
+    const QImage image = r.render(kArea);
+    EXPECT_EQ(inkBounds(image), QRect(QPoint(0, 0), kArea).intersected(inkBounds(image)));
+    EXPECT_FALSE(inkBounds(image).isEmpty());
+
+    const QString wide = QString(20, QChar(u'\u4E2D')); // about 2000 px in 600
+    r.setText(wide);
+    EXPECT_EQ(r.shownText(kArea), wide);
+    EXPECT_NEAR(r.textRect(kArea).center().x(), kArea.width() / 2.0, 0.01);
+
+    // A surrogate pair is kept whole or dropped whole.
+    QString emoji;
+    for (int i = 0; i < 5000; ++i)
+        emoji += QStringLiteral("\U0001F600");
+    r.setText(QStringLiteral("a") + emoji);
+    EXPECT_FALSE(r.text().back().isHighSurrogate());
+    EXPECT_FALSE(r.shownText(kArea).back().isHighSurrogate());
+}
+
 TEST(LyricsRenderer, ShadowLiesUnderTheLettersAtItsOffset)
 {
     for (int offset : { 2, 6 }) {

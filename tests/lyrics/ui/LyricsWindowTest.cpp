@@ -179,9 +179,9 @@ TEST(LyricsWindow, X11InputShapeFollowsTheLineWhileTheWholeWindowIsRepainted)
     ASSERT_TRUE(lyrics.create(600, 150));
     auto *w = qobject_cast<LyricsWindow *>(lyrics.handle());
     lyrics.setText(gb(u8"芳草碧连天晚风拂柳笛声残"), 0);
-    const QImage first = w->frame();
     lyrics.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const QImage first = w->frame();
 
     auto window = [&] { return xcb_window_t(w->winId()); };
     auto frameNow = [&] { return w->frame().convertToFormat(QImage::Format_ARGB32_Premultiplied); };
