@@ -119,7 +119,8 @@ std::string lyricFileToUtf8(std::string_view bytes)
     const bool le = bytes.starts_with("\xFF\xFE"), be = bytes.starts_with("\xFE\xFF");
     if (le || be) {
         text::Iconv utf16("UTF-8", le ? "UTF-16LE" : "UTF-16BE");
-        return utf16.convert(bytes.substr(2), "\xEF\xBF\xBD", [](std::string_view, size_t) -> size_t { return 2; });
+        return utf16.convert(
+            bytes.substr(2), "\xEF\xBF\xBD", [](std::string_view, size_t) -> size_t { return 2; });
     }
     if (isValidUtf8(bytes))
         return std::string(bytes);
@@ -180,7 +181,8 @@ std::optional<std::string> normaliseLrc(std::string_view utf8)
     if (!timed.empty()) {
         for (auto &line : timed)
             line.ms = std::max<int64_t>(0, line.ms - offset);
-        std::stable_sort(timed.begin(), timed.end(), [](const Line &a, const Line &b) { return a.ms < b.ms; });
+        std::stable_sort(
+            timed.begin(), timed.end(), [](const Line &a, const Line &b) { return a.ms < b.ms; });
         for (const auto &line : timed)
             out += timeTag(line.ms) + line.words + "\n";
         return out;

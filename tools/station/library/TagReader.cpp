@@ -80,7 +80,8 @@ std::string utf8(const TagLib::String &s)
 {
     std::string out = s.to8Bit(true);
     // Tags sometimes carry line breaks or NULs where one line is meant.
-    std::replace_if(out.begin(), out.end(), [](char c) { return c == '\0' || c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        out.begin(), out.end(), [](char c) { return c == '\0' || c == '\r' || c == '\n'; }, ' ');
     const auto b = out.find_first_not_of(' ');
     const auto e = out.find_last_not_of(' ');
     return b == std::string::npos ? std::string() : out.substr(b, e - b + 1);
@@ -168,7 +169,8 @@ std::optional<std::string> lyricsOf(TagLib::File *file)
     if (auto *id3 = id3v2Of(file)) {
         for (auto *frame : id3->frameListMap()["SYLT"]) {
             auto *sylt = dynamic_cast<TagLib::ID3v2::SynchronizedLyricsFrame *>(frame);
-            if (!sylt || sylt->timestampFormat() != TagLib::ID3v2::SynchronizedLyricsFrame::AbsoluteMilliseconds
+            if (!sylt
+                || sylt->timestampFormat() != TagLib::ID3v2::SynchronizedLyricsFrame::AbsoluteMilliseconds
                 || sylt->synchedText().isEmpty())
                 continue;
             std::vector<std::pair<uint32_t, std::string>> lines;
