@@ -9,6 +9,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/textidentificationframe.h>
+#include <taglib/unsynchronizedlyricsframe.h>
 #include <taglib/xiphcomment.h>
 #include <unistd.h>
 
@@ -92,7 +93,7 @@ std::string unescape(const std::string &value)
 // The test library, made once for all tests of the file:
 //   gbk/歌.mp3 (GBK bytes)    ID3v2.3, GBK bytes in Latin-1 frames, a Latin-1 album, APIC
 //                             PNG; 歌.lrc in GBK
-//   gbk/v1.mp3                ID3v1 only, GBK title and artist
+//   gbk/v1.mp3                ID3v1 with GBK title and artist; GBK lyrics in an ID3v2 USLT
 //   flac/Four.flac            UTF-8 comments, a four-byte GB18030 character, a picture;
 //                             Four.LRC in UTF-8 with BOM
 //   plain/Ogg Artist - Ogg Title.ogg   no tags; folder.jpg beside it
@@ -144,6 +145,14 @@ protected:
             tag->setTitle(latin1Bytes("\xD4\xB6\xB7\xBD")); // 远方
             tag->setArtist(latin1Bytes(kGbkArtist));
             ASSERT_TRUE(file.save(TagLib::MPEG::File::ID3v1, TagLib::File::StripOthers));
+        }
+        {
+            // Beside the ID3v1 tag, an ID3v2 tag with nothing but GBK lyrics in a Latin-1 USLT.
+            TagLib::MPEG::File file(v1.c_str());
+            auto *lyrics = new TagLib::ID3v2::UnsynchronizedLyricsFrame(TagLib::String::Latin1);
+            lyrics->setText(latin1Bytes("[ar:x]\n[00:01.00]\xD4\xB6\xB7\xBD\n"));
+            file.ID3v2Tag(true)->addFrame(lyrics);
+            ASSERT_TRUE(file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v3));
         }
 
         // The FLAC with UTF-8 comments.
@@ -316,6 +325,7 @@ TEST_F(MusicLibrary, LyricsAsThePlayerReadsThem)
     };
     EXPECT_EQ(lyric("茉莉花"), kGbkLrcNormalised);
     EXPECT_EQ(lyric(kFlacTitle), R"([00:00.00]Début\r\n[00:02.00]𠮷\r\n)");
+    EXPECT_EQ(lyric("远方"), R"([00:01.00]远方\r\n)"); // embedded
     EXPECT_EQ(lyric("Ogg Title"), std::string(kNoLyricText));
     EXPECT_EQ(body("/j/v2/lyric?sid=" + songs.at("Ogg Title")["sid"] + "&ssid=zzzz"), kNoLyricReply);
 }
@@ -407,6 +417,19 @@ TEST_F(MusicLibrary, RotationPlaysEverySongBeforeAnyAgain)
             last = sid;
         }
     }
+}
+
+TEST_F(MusicLibrary, AnswersWhileTheScanRuns)
+{
+    // Started at once on a fresh scan: the first playlist waits for the first song.
+    auto scanning = std::make_shared<library::Library>(root_);
+    Station station(scanning);
+    ASSERT_TRUE(station.start());
+    httplib::Client client("127.0.0.1", station.port());
+    client.set_read_timeout(20);
+    auto res = client.Get("/j/v2/playlist?channel=-10");
+    ASSERT_TRUE(res);
+    EXPECT_FALSE(quotedValue(res->body, "sid", "sha256").empty()) << res->body;
 }
 
 TEST_F(MusicLibrary, RestartReadsTheIndexCacheAndKeepsTheIds)

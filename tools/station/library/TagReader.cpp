@@ -183,8 +183,10 @@ std::optional<std::string> lyricsOf(TagLib::File *file)
             if (!uslt || uslt->text().isEmpty())
                 continue;
             const TagLib::String &text = uslt->text();
-            // TagLib reads the lyric text itself as Latin-1 without asking the handler.
-            if (uslt->textEncoding() == TagLib::String::Latin1) {
+            // Latin-1 lyrics pass the installed handler in this TagLib; should they come
+            // as raw bytes (every character below 256), the rule is applied here.
+            const bool raw = std::all_of(text.begin(), text.end(), [](wchar_t c) { return c < 256; });
+            if (uslt->textEncoding() == TagLib::String::Latin1 && raw) {
                 const TagLib::ByteVector bytes = text.data(TagLib::String::Latin1);
                 return latin1OrGb18030({ bytes.data(), bytes.size() });
             }
