@@ -45,6 +45,7 @@ const std::string kGbkLrcNormalised
     = R"([00:00.50]乚字\r\n[00:01.50]好一朵茉莉花\r\n[00:02.50]满园花草\r\n[00:03.50]好一朵茉莉花\r\n)";
 
 const std::string kFlacTitle = "𠮷野家"; // 𠮷 is four bytes in GB18030
+constexpr size_t kSongs = 7;
 
 TagLib::String latin1Bytes(const std::string &bytes)
 {
@@ -100,6 +101,8 @@ std::string unescape(const std::string &value)
 //   plain/Caf\xE9.wav         no tags, a file name that is not UTF-8
 //   plain/noise.mp3           random bytes
 //   plain/outside.mp3         a link to a real MP3 outside the library
+//   other/song.m4a            AAC with MP4 tags and a covr picture
+//   other/song.opus           Opus with Vorbis comments in kana
 //   loop                      a link to the library itself
 class MusicLibrary : public testing::Test
 {
@@ -110,7 +113,7 @@ protected:
         ASSERT_TRUE(mkdtemp(pattern));
         base_ = pattern;
         root_ = base_ / "music";
-        for (const char *dir : { "gbk", "flac", "plain" })
+        for (const char *dir : { "gbk", "flac", "plain", "other" })
             fs::create_directories(root_ / dir);
         fs::create_directories(base_ / "outside");
         const fs::path wav = base_ / "tone.wav";
@@ -186,6 +189,15 @@ protected:
         ASSERT_TRUE(encodeMp3(wav, base_ / "outside" / "real.mp3"));
         fs::create_symlink(base_ / "outside" / "real.mp3", root_ / "plain" / "outside.mp3");
         fs::create_symlink(root_, root_ / "loop");
+
+        writeFile(base_ / "cover.png", pngBytes());
+        ASSERT_TRUE(ffmpeg("-i " + quote(wav) + " -i " + quote(base_ / "cover.png")
+            + " -map 0:a -map 1:v -c:a aac -b:a 96k -c:v copy -disposition:v attached_pic"
+              " -metadata title='M4A Song' -metadata artist='Mp4 Artist' -metadata genre='Bossa Nova' "
+            + quote(root_ / "other" / "song.m4a")));
+        ASSERT_TRUE(ffmpeg("-i " + quote(wav)
+            + " -c:a libopus -metadata title='Opus Song' -metadata artist='オーパス' "
+            + quote(root_ / "other" / "song.opus")));
     }
 
     static void TearDownTestSuite()
@@ -246,7 +258,7 @@ protected:
     std::map<std::string, Read> everySong()
     {
         std::map<std::string, Read> songs;
-        for (int i = 0; i < 5; ++i) {
+        for (size_t i = 0; i < kSongs; ++i) {
             Read r = firstSong(playlist("-10"));
             songs[r["title"]] = r;
         }
@@ -264,7 +276,7 @@ protected:
 TEST_F(MusicLibrary, SongsReadFromTagsAndNames)
 {
     const auto songs = everySong();
-    ASSERT_EQ(songs.size(), 5u) << "one round of the whole library holds every song once";
+    ASSERT_EQ(songs.size(), kSongs) << "one round of the whole library holds every song once";
     const struct
     {
         std::string title, artist, album;
@@ -272,8 +284,11 @@ TEST_F(MusicLibrary, SongsReadFromTagsAndNames)
     } expected[] = {
         { "茉莉花", "江苏民歌", "Café", 128 }, // GBK frames and a Latin-1 one in one file
         { "远方", "江苏民歌", "", 128 }, // ID3v1
-        { kFlacTitle, "Björk", "Début", 0 }, { "Ogg Title", "Ogg Artist", "", 0 }, // from the file name
+        { kFlacTitle, "Björk", "Début", 0 },
+        { "Ogg Title", "Ogg Artist", "", 0 }, // from the file name
         { "Café", "", "", 706 }, // the name's bytes are Latin-1; 16-bit mono 44.1 kHz
+        { "M4A Song", "Mp4 Artist", "", 0 },
+        { "Opus Song", "オーパス", "", 0 },
     };
     for (const auto &e : expected) {
         ASSERT_TRUE(songs.count(e.title)) << e.title;
@@ -313,7 +328,9 @@ TEST_F(MusicLibrary, CoversEmbeddedOrFromTheFolder)
     EXPECT_EQ(cover(kFlacTitle), pngBytes() + "flac");
     EXPECT_EQ(cover("Ogg Title"), readFile(root_ / "plain" / "folder.jpg"));
     EXPECT_EQ(cover("Café"), readFile(root_ / "plain" / "folder.jpg"));
+    EXPECT_EQ(cover("M4A Song"), pngBytes());
     EXPECT_EQ(cover("远方"), "none");
+    EXPECT_EQ(cover("Opus Song"), "none");
 }
 
 TEST_F(MusicLibrary, LyricsAsThePlayerReadsThem)
@@ -380,21 +397,23 @@ TEST_F(MusicLibrary, ChannelsPlayTheirOwnSongsOrSayTheyPlayAll)
     } cases[] = {
         { "194", { "茉莉花" } }, // 流行 from a GBK genre
         { "13", { kFlacTitle } }, // Jazz
-        { "32", { kFlacTitle } }, // 咖啡, by the mood table
+        { "32", { kFlacTitle, "M4A Song" } }, // 咖啡, by the mood table
+        { "189", { "M4A Song" } }, // 拉丁: Bossa Nova
+        { "17", { "Opus Song" } }, // 日语: kana
         { "4", { "茉莉花" } }, // 80s
         { "5", { kFlacTitle } }, // 90s
         { "1", { "茉莉花", "远方", kFlacTitle } }, // 华语: Han in title or artist, no kana or Hangul
-        { "2", { "Ogg Title", "Café" } }, // 欧美: Latin letters only
+        { "2", { "Ogg Title", "Café", "M4A Song" } }, // 欧美: Latin letters only
         { "27", {} }, // 古典: none of its kind
     };
     for (const auto &c : cases) {
         std::set<std::string> titles;
-        for (int i = 0; i < 8; ++i)
+        for (size_t i = 0; i < kSongs + 1; ++i)
             titles.insert(firstSong(playlist(c.id))["title"]);
         const std::string name
             = quotedValue(body(std::string("/j/v2/channel_info?id=") + c.id), "name", "cover");
         if (c.titles.empty()) {
-            EXPECT_EQ(titles.size(), 5u) << c.id;
+            EXPECT_EQ(titles.size(), kSongs) << c.id;
             EXPECT_TRUE(name.ends_with(library::kWholeLibrarySuffix)) << name;
         } else {
             EXPECT_EQ(titles, c.titles) << c.id;
@@ -408,7 +427,7 @@ TEST_F(MusicLibrary, RotationPlaysEverySongBeforeAnyAgain)
     std::string last;
     for (int round = 0; round < 6; ++round) {
         std::set<std::string> seen;
-        for (int i = 0; i < 5; ++i) {
+        for (size_t i = 0; i < kSongs; ++i) {
             const std::string sid = firstSong(playlist("-10"))["sid"];
             EXPECT_TRUE(seen.insert(sid).second) << "round " << round;
             if (i == 0) {
@@ -438,8 +457,8 @@ TEST_F(MusicLibrary, RestartReadsTheIndexCacheAndKeepsTheIds)
     library::Library again(root_, { base_ / "cache", 0, {} });
     ASSERT_TRUE(again.waitUntilScanned(std::chrono::seconds(60)));
     const auto progress = again.progress();
-    EXPECT_EQ(progress.songs, 5u);
-    EXPECT_EQ(progress.fromCache, 6u); // five songs and the noise
+    EXPECT_EQ(progress.songs, kSongs);
+    EXPECT_EQ(progress.fromCache, kSongs + 1); // every song and the noise
     for (const auto &[title, song] : before) {
         const SongPtr same = again.findSid(song["sid"]);
         ASSERT_TRUE(same) << title;

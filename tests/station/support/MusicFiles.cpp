@@ -77,10 +77,14 @@ bool encodeOgg(const std::filesystem::path &wav, const std::filesystem::path &og
     return run("oggenc --quiet -o " + quote(ogg) + " " + quote(wav));
 }
 
+bool ffmpeg(const std::string &arguments)
+{
+    return run("ffmpeg -nostdin -loglevel error -y " + arguments);
+}
+
 bool writeJpeg(const std::filesystem::path &jpeg, std::string_view colour)
 {
-    return run("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=" + std::string(colour)
-        + ":s=16x16 -frames:v 1 " + quote(jpeg));
+    return ffmpeg("-f lavfi -i color=c=" + std::string(colour) + ":s=16x16 -frames:v 1 " + quote(jpeg));
 }
 
 std::string pngBytes()

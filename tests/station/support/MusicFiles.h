@@ -20,6 +20,8 @@ std::string quote(const std::filesystem::path &path);
 bool encodeMp3(const std::filesystem::path &wav, const std::filesystem::path &mp3);
 bool encodeFlac(const std::filesystem::path &wav, const std::filesystem::path &flac);
 bool encodeOgg(const std::filesystem::path &wav, const std::filesystem::path &ogg);
+// ffmpeg with these arguments (already quoted where needed), quiet, never asking.
+bool ffmpeg(const std::string &arguments);
 // A small solid-colour JPEG picture.
 bool writeJpeg(const std::filesystem::path &jpeg, std::string_view colour = "red");
 
