@@ -83,6 +83,7 @@ TEST(LyricNormalising, LinesComeOneTagEachSortedAndShifted)
             "[offset:+500]\n[00:00.20]a\n[00:10.00]b\n", "[00:00.00]a\n[00:09.50]b\n" },
         { "negative offset shows them later", "[00:01.00]a\n[offset:-1500]\n", "[00:02.50]a\n" },
         { "word stamps dropped", "[00:01.00]<00:01.00>好<00:01.50>一朵\n", "[00:01.00]好一朵\n" },
+        { "brackets in the words made full-width", "[00:01.00][Chorus] la\n", "[00:01.00]［Chorus］ la\n" },
         { "milliseconds and colon fractions", "[01:02.345]a\r\n[01:03:40]b\r\n",
             "[01:02.34]a\n[01:03.40]b\n" },
         { "same time keeps the file's order", "[00:01.00]x\n[00:01.00]y\n", "[00:01.00]x\n[00:01.00]y\n" },

@@ -78,8 +78,10 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-// Drops word stamps "<mm:ss.xx>" from a line's words.
-std::string withoutWordStamps(std::string_view words)
+// Drops word stamps "<mm:ss.xx>" from a line's words. Square brackets left in the words
+// become their full-width forms: the player splits lyrics at every "[", so a bracket in
+// the words would hide the line.
+std::string cleanWords(std::string_view words)
 {
     std::string out;
     size_t i = 0;
@@ -91,7 +93,13 @@ std::string withoutWordStamps(std::string_view words)
                 continue;
             }
         }
-        out.push_back(words[i++]);
+        if (words[i] == '[')
+            out += "［";
+        else if (words[i] == ']')
+            out += "］";
+        else
+            out.push_back(words[i]);
+        ++i;
     }
     return std::string(trim(out));
 }
@@ -168,7 +176,7 @@ std::optional<std::string> normaliseLrc(std::string_view utf8)
             }
             line = trim(line.substr(close + 1));
         }
-        const std::string words = withoutWordStamps(line);
+        const std::string words = cleanWords(line);
         for (int64_t ms : times)
             timed.push_back({ ms, timed.size(), words });
         if (times.empty() && !header && !words.empty())
