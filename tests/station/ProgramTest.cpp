@@ -10,12 +10,15 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "RawClient.h"
+#include "MusicFiles.h"
 #include "station/Catalogue.h"
 
 namespace {
@@ -259,6 +262,30 @@ TEST(StationProgram, HugeBodiesAreRefusedWithoutTakingMemory)
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(child.finish(SIGTERM), 0);
+TEST(StationProgram, ServesAMusicLibrary)
+{
+    char pattern[] = "/tmp/sorvane-program-library-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    const std::filesystem::path base = pattern;
+    std::filesystem::create_directories(base / "music");
+    sorvane::music_files::writeWav(base / "music" / "Someone - A Tone.wav", 1.0);
+    setenv("XDG_CACHE_HOME", (base / "cache").c_str(), 1);
+
+    Child child({ "--library", (base / "music").string(), "--quiet" });
+    const std::string ready = child.stdoutLine();
+    ASSERT_EQ(ready.rfind("listening on http://127.0.0.1:", 0), 0u) << ready;
+    httplib::Client client("127.0.0.1", std::stoi(ready.substr(ready.rfind(':') + 1)));
+    client.set_read_timeout(20);
+    auto res = client.Get("/j/v2/playlist?channel=-10");
+    ASSERT_TRUE(res);
+    EXPECT_NE(res->body.find(R"("title":"A Tone","sid")"), std::string::npos) << res->body;
+    EXPECT_NE(res->body.find(R"("artist":"Someone","is_royal")"), std::string::npos) << res->body;
+    EXPECT_EQ(child.stderrLine().rfind("sorvane-station: library scanned: 1 songs, 0 files skipped", 0), 0u);
+    EXPECT_EQ(child.finish(SIGTERM), 0);
+    // The index cache was written where XDG says.
+    EXPECT_FALSE(std::filesystem::is_empty(base / "cache" / "sorvane"));
+    unsetenv("XDG_CACHE_HOME");
+    std::filesystem::remove_all(base);
 }
 
 TEST(StationProgram, RefusesBadArguments)
@@ -273,6 +300,8 @@ TEST(StationProgram, RefusesBadArguments)
         { { "--delay-ms" }, 2, "bad argument \"--delay-ms\"" },
         { { "--colour" }, 2, "bad argument \"--colour\"" },
         { { "--catalogue", "/nonexistent" }, 1, "/nonexistent/catalogue.ini: cannot open" },
+        { { "--library", "/nonexistent" }, 1, "/nonexistent: not a folder" },
+        { { "--catalogue", "/tmp", "--library", "/tmp" }, 2, "bad argument \"--library\"" },
     };
     for (const auto &c : cases) {
         Child child(c.args);

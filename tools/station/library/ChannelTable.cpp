@@ -24,23 +24,32 @@ constexpr std::array kTable = {
     ChannelRule { "194", Rules, Script::None, 0, 0, "流行|pop" },
     ChannelRule { "7", Rules, Script::None, 0, 0, "摇滚|搖滾|金属|朋克|rock|metal|punk|grunge" },
     ChannelRule { "8", Rules, Script::None, 0, 0, "民谣|民謠|folk|country|singer-songwriter" },
-    ChannelRule { "9", Rules, Script::None, 0, 0, "轻音乐|輕音樂|纯音乐|新世纪|easy listening|new age|instrumental" },
+    ChannelRule {
+        "9", Rules, Script::None, 0, 0, "轻音乐|輕音樂|纯音乐|新世纪|easy listening|new age|instrumental" },
     ChannelRule { "10", Rules, Script::None, 0, 0, "原声|原聲|配乐|soundtrack|ost|score|film|movie" },
     ChannelRule { "13", Rules, Script::None, 0, 0, "爵士|jazz|swing|bebop" },
     ChannelRule { "27", Rules, Script::None, 0, 0, "古典|歌剧|交响|classical|baroque|opera|symphony" },
     ChannelRule { "28", Rules, Script::None, 0, 0, "动漫|動漫|动画|動畫|游戏|anime|anisong|game|vgm" },
     ChannelRule { "187", Rules, Script::None, 0, 0, "世界音乐|民族|world|ethnic|celtic|reggae|african" },
     ChannelRule { "188", Rules, Script::None, 0, 0, "布鲁斯|蓝调|藍調|blues" },
-    ChannelRule { "189", Rules, Script::None, 0, 0, "拉丁|探戈|latin|salsa|bossa nova|tango|samba|reggaeton|flamenco" },
+    ChannelRule {
+        "189", Rules, Script::None, 0, 0, "拉丁|探戈|latin|salsa|bossa nova|tango|samba|reggaeton|flamenco" },
     // The mood channels, by the genres that suit each mood.
-    ChannelRule { "153", Rules, Script::None, 0, 0, "古典|轻音乐|纯音乐|钢琴|classical|ambient|instrumental|piano|new age|lo-fi|post-rock" },
+    ChannelRule { "153", Rules, Script::None, 0, 0,
+        "古典|轻音乐|纯音乐|钢琴|classical|ambient|instrumental|piano|new age|lo-fi|post-rock" },
     ChannelRule { "151", Rules, Script::None, 0, 0, "民谣|摇滚|folk|country|rock|reggae|world" },
-    ChannelRule { "152", Rules, Script::None, 0, 0, "轻音乐|钢琴|ambient|new age|acoustic|piano|lounge|chillout" },
-    ChannelRule { "154", Rules, Script::None, 0, 0, "摇滚|电子|舞曲|说唱|rock|metal|punk|electronic|dance|edm|techno|house|hip hop|hip-hop|rap" },
-    ChannelRule { "155", Rules, Script::None, 0, 0, "抒情|民谣|轻音乐|ballad|acoustic|folk|soft rock|bossa nova|new age" },
-    ChannelRule { "77", Rules, Script::None, 0, 0, "流行|轻音乐|easy listening|soft rock|pop|lounge|acoustic" },
-    ChannelRule { "32", Rules, Script::None, 0, 0, "爵士|布鲁斯|jazz|bossa nova|lounge|soul|blues|chanson|acoustic" },
-    ChannelRule { "257", Rules, Script::None, 0, 0, "电子|舞曲|说唱|electronic|dance|edm|techno|house|trance|drum and bass|hip hop|hip-hop|rap|rock" },
+    ChannelRule {
+        "152", Rules, Script::None, 0, 0, "轻音乐|钢琴|ambient|new age|acoustic|piano|lounge|chillout" },
+    ChannelRule { "154", Rules, Script::None, 0, 0,
+        "摇滚|电子|舞曲|说唱|rock|metal|punk|electronic|dance|edm|techno|house|hip hop|hip-hop|rap" },
+    ChannelRule { "155", Rules, Script::None, 0, 0,
+        "抒情|民谣|轻音乐|ballad|acoustic|folk|soft rock|bossa nova|new age" },
+    ChannelRule {
+        "77", Rules, Script::None, 0, 0, "流行|轻音乐|easy listening|soft rock|pop|lounge|acoustic" },
+    ChannelRule {
+        "32", Rules, Script::None, 0, 0, "爵士|布鲁斯|jazz|bossa nova|lounge|soul|blues|chanson|acoustic" },
+    ChannelRule { "257", Rules, Script::None, 0, 0,
+        "电子|舞曲|说唱|electronic|dance|edm|techno|house|trance|drum and bass|hip hop|hip-hop|rap|rock" },
 };
 
 char lowerAscii(char c)
@@ -56,7 +65,8 @@ bool isAsciiAlnum(char c)
 // Whether word occurs in genre: ASCII words as whole words in any case.
 bool holdsWord(std::string_view genre, std::string_view word)
 {
-    const bool ascii = std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii
+        = std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii)
         return genre.find(word) != std::string_view::npos;
     if (word.size() > genre.size())
@@ -92,7 +102,8 @@ Script scriptOf(std::string_view utf8)
         for (size_t k = 1; k < n && i + k < utf8.size(); ++k)
             c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         i += n;
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+            || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
             latin = true;
         else if ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) || (c >= 0xFF66 && c <= 0xFF9F))
             kana = true;

@@ -76,7 +76,8 @@ fs::path defaultCacheDir()
 fs::path indexFileFor(const fs::path &cacheDir, const fs::path &root)
 {
     char name[64];
-    std::snprintf(name, sizeof name, "library-%016llx.index", static_cast<unsigned long long>(fnv1a(root.native())));
+    std::snprintf(
+        name, sizeof name, "library-%016llx.index", static_cast<unsigned long long>(fnv1a(root.native())));
     return cacheDir / name;
 }
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -136,7 +136,8 @@ std::unique_ptr<Entry> makeEntry(const Job &job, const FileTags &tags)
         }
     }
     song.albumTitle = tags.album;
-    const std::string albumKey = song.artist + '\x1f' + (tags.album.empty() ? "folder:" + job.relFolder : tags.album);
+    const std::string albumKey
+        = song.artist + '\x1f' + (tags.album.empty() ? "folder:" + job.relFolder : tags.album);
     song.albumPath = "/subject/" + std::to_string(fnv1a(albumKey) % kAlbumRange) + "/";
     int kbps = tags.kbps;
     if (kbps <= 0 && tags.lengthSeconds > 0)
@@ -273,7 +274,8 @@ struct Library::Impl
                     uint64_t id = kFirstArtistChannel + fnv1a(song.artist) % kArtistChannelRange;
                     while (artistById.count(std::to_string(id)))
                         ++id;
-                    artists.push_back({ std::to_string(id), song.artist.empty() ? std::string(kUnknownArtist) : song.artist, {} });
+                    artists.push_back({ std::to_string(id),
+                        song.artist.empty() ? std::string(kUnknownArtist) : song.artist, {} });
                     artistById.emplace(artists.back().id, artists.size() - 1);
                 }
                 Artist &artist = artists[named->second];
@@ -380,7 +382,8 @@ struct Library::Impl
             Job job { rel, candidate.path, candidate.stem, static_cast<std::uintmax_t>(st.st_size),
                 int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, shared, relFolder };
             auto known = cached.find(rel);
-            if (known != cached.end() && known->second.size == job.size && known->second.mtimeNs == job.mtimeNs) {
+            if (known != cached.end() && known->second.size == job.size
+                && known->second.mtimeNs == job.mtimeNs) {
                 const CachedFile &file = known->second;
                 remember(rel, file, false);
                 if (file.audio) {
@@ -436,11 +439,13 @@ struct Library::Impl
     void run()
     {
         const auto start = std::chrono::steady_clock::now();
-        const fs::path indexFile = options.cacheDir.empty() ? fs::path() : indexFileFor(options.cacheDir, root);
+        const fs::path indexFile
+            = options.cacheDir.empty() ? fs::path() : indexFileFor(options.cacheDir, root);
         if (!indexFile.empty())
             cached = loadIndex(indexFile);
 
-        unsigned threads = options.threads ? options.threads : std::max(2u, std::thread::hardware_concurrency());
+        unsigned threads
+            = options.threads ? options.threads : std::max(2u, std::thread::hardware_concurrency());
         std::vector<std::thread> readers;
         for (unsigned i = 0; i < threads; ++i)
             readers.emplace_back([this] { readTags(); });
@@ -474,11 +479,11 @@ struct Library::Impl
         {
             std::lock_guard lock(mutex);
             done = true;
-            const auto ms
-                = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-            summary = "library scanned: " + std::to_string(songs.size()) + " songs, " + std::to_string(skipped)
-                + " files skipped, " + std::to_string(fromCache) + " from the index cache, "
-                + std::to_string(ms.count()) + " ms";
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
+            summary = "library scanned: " + std::to_string(songs.size()) + " songs, "
+                + std::to_string(skipped) + " files skipped, " + std::to_string(fromCache)
+                + " from the index cache, " + std::to_string(ms.count()) + " ms";
         }
         grew.notify_all();
         if (!stopping)

@@ -78,8 +78,10 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-// Drops word stamps "<mm:ss.xx>" from a line's words.
-std::string withoutWordStamps(std::string_view words)
+// Drops word stamps "<mm:ss.xx>" from a line's words. Square brackets left in the words
+// become their full-width forms: the player splits lyrics at every "[", so a bracket in
+// the words would hide the line.
+std::string cleanWords(std::string_view words)
 {
     std::string out;
     size_t i = 0;
@@ -91,7 +93,13 @@ std::string withoutWordStamps(std::string_view words)
                 continue;
             }
         }
-        out.push_back(words[i++]);
+        if (words[i] == '[')
+            out += "［";
+        else if (words[i] == ']')
+            out += "］";
+        else
+            out.push_back(words[i]);
+        ++i;
     }
     return std::string(trim(out));
 }
@@ -119,7 +127,8 @@ std::string lyricFileToUtf8(std::string_view bytes)
     const bool le = bytes.starts_with("\xFF\xFE"), be = bytes.starts_with("\xFE\xFF");
     if (le || be) {
         text::Iconv utf16("UTF-8", le ? "UTF-16LE" : "UTF-16BE");
-        return utf16.convert(bytes.substr(2), "\xEF\xBF\xBD", [](std::string_view, size_t) -> size_t { return 2; });
+        return utf16.convert(
+            bytes.substr(2), "\xEF\xBF\xBD", [](std::string_view, size_t) -> size_t { return 2; });
     }
     if (isValidUtf8(bytes))
         return std::string(bytes);
@@ -167,7 +176,7 @@ std::optional<std::string> normaliseLrc(std::string_view utf8)
             }
             line = trim(line.substr(close + 1));
         }
-        const std::string words = withoutWordStamps(line);
+        const std::string words = cleanWords(line);
         for (int64_t ms : times)
             timed.push_back({ ms, timed.size(), words });
         if (times.empty() && !header && !words.empty())
@@ -180,7 +189,8 @@ std::optional<std::string> normaliseLrc(std::string_view utf8)
     if (!timed.empty()) {
         for (auto &line : timed)
             line.ms = std::max<int64_t>(0, line.ms - offset);
-        std::stable_sort(timed.begin(), timed.end(), [](const Line &a, const Line &b) { return a.ms < b.ms; });
+        std::stable_sort(
+            timed.begin(), timed.end(), [](const Line &a, const Line &b) { return a.ms < b.ms; });
         for (const auto &line : timed)
             out += timeTag(line.ms) + line.words + "\n";
         return out;

@@ -20,7 +20,8 @@ std::string lyricFileToUtf8(std::string_view bytes);
 //   give one line "[mm:ss.xx]words" (minutes two digits or more, hundredths of a second);
 // - header tags such as [ti:…], [ar:…], [offset:…] are dropped; [offset:±ms] moves every
 //   line, a positive offset showing lines earlier (never before 00:00.00);
-// - word stamps <mm:ss.xx> inside the words are dropped;
+// - word stamps <mm:ss.xx> inside the words are dropped; square brackets left in the
+//   words become full-width ［］ (the player splits lyrics at every "[");
 // - lines are sorted by time, lines of the same time keep the file's order;
 // - lines are ended by "\n".
 // Text without any time tag is kept as its lines of words (the player shows such

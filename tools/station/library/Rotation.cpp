@@ -18,7 +18,8 @@ void Rotation::follow(const std::vector<uint32_t> &members, std::mt19937_64 &ran
     m_members = std::move(now);
 }
 
-std::optional<uint32_t> Rotation::next(const std::vector<uint32_t> &members, uint64_t version, std::mt19937_64 &random)
+std::optional<uint32_t> Rotation::next(
+    const std::vector<uint32_t> &members, uint64_t version, std::mt19937_64 &random)
 {
     if (m_version != version) {
         follow(members, random);

@@ -21,7 +21,8 @@ public:
     // The next song of the channel whose songs are `members` (song numbers, any order,
     // no duplicates); `version` changes whenever members may have changed. Nothing
     // when members is empty.
-    std::optional<uint32_t> next(const std::vector<uint32_t> &members, uint64_t version, std::mt19937_64 &random);
+    std::optional<uint32_t> next(
+        const std::vector<uint32_t> &members, uint64_t version, std::mt19937_64 &random);
     // The song the next call would give without new members, if the round has one left.
     std::optional<uint32_t> peek() const;
 

@@ -80,7 +80,8 @@ std::string utf8(const TagLib::String &s)
 {
     std::string out = s.to8Bit(true);
     // Tags sometimes carry line breaks or NULs where one line is meant.
-    std::replace_if(out.begin(), out.end(), [](char c) { return c == '\0' || c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        out.begin(), out.end(), [](char c) { return c == '\0' || c == '\r' || c == '\n'; }, ' ');
     const auto b = out.find_first_not_of(' ');
     const auto e = out.find_last_not_of(' ');
     return b == std::string::npos ? std::string() : out.substr(b, e - b + 1);
@@ -168,7 +169,8 @@ std::optional<std::string> lyricsOf(TagLib::File *file)
     if (auto *id3 = id3v2Of(file)) {
         for (auto *frame : id3->frameListMap()["SYLT"]) {
             auto *sylt = dynamic_cast<TagLib::ID3v2::SynchronizedLyricsFrame *>(frame);
-            if (!sylt || sylt->timestampFormat() != TagLib::ID3v2::SynchronizedLyricsFrame::AbsoluteMilliseconds
+            if (!sylt
+                || sylt->timestampFormat() != TagLib::ID3v2::SynchronizedLyricsFrame::AbsoluteMilliseconds
                 || sylt->synchedText().isEmpty())
                 continue;
             std::vector<std::pair<uint32_t, std::string>> lines;
@@ -181,8 +183,10 @@ std::optional<std::string> lyricsOf(TagLib::File *file)
             if (!uslt || uslt->text().isEmpty())
                 continue;
             const TagLib::String &text = uslt->text();
-            // TagLib reads the lyric text itself as Latin-1 without asking the handler.
-            if (uslt->textEncoding() == TagLib::String::Latin1) {
+            // Latin-1 lyrics pass the installed handler in this TagLib; should they come
+            // as raw bytes (every character below 256), the rule is applied here.
+            const bool raw = std::all_of(text.begin(), text.end(), [](wchar_t c) { return c < 256; });
+            if (uslt->textEncoding() == TagLib::String::Latin1 && raw) {
                 const TagLib::ByteVector bytes = text.data(TagLib::String::Latin1);
                 return latin1OrGb18030({ bytes.data(), bytes.size() });
             }

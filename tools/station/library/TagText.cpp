@@ -2,6 +2,7 @@
 
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/tdebuglistener.h>
 #include <taglib/tstring.h>
 
 #include "text/Encoding.h"
@@ -103,6 +104,14 @@ public:
     }
 };
 
+// TagLib's own complaints about a file would add lines to the one line the library logs
+// for each file it skips.
+class Silent : public TagLib::DebugListener
+{
+public:
+    void printMessage(const TagLib::String &) override { }
+};
+
 } // namespace
 
 bool isValidUtf8(std::string_view s)
@@ -167,8 +176,10 @@ void installTagLibLatin1Rule()
     // TagLib keeps the pointers and never frees them: they live as long as the process.
     static const Id3v2Latin1 id3v2;
     static const Id3v1Latin1 id3v1;
+    static Silent silent;
     TagLib::ID3v2::Tag::setLatin1StringHandler(&id3v2);
     TagLib::ID3v1::Tag::setStringHandler(&id3v1);
+    TagLib::setDebugListener(&silent);
 }
 
 } // namespace sorvane::station::library

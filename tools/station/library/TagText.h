@@ -23,8 +23,9 @@ std::string anyBytesToUtf8(std::string_view bytes);
 // True when every byte sequence is well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
 
-// Installs the rule as TagLib's reader of ID3v1 and ID3v2 Latin-1 texts. TagLib keeps
-// the handlers in globals: call once, before any thread reads tags.
+// Installs the rule as TagLib's reader of ID3v1 and ID3v2 Latin-1 texts, and silences
+// TagLib's debug messages. TagLib keeps these in globals: call once, before any thread
+// reads tags.
 void installTagLibLatin1Rule();
 
 } // namespace sorvane::station::library
