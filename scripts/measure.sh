@@ -14,15 +14,17 @@
 # Warns loudly when the load average is above one core before it starts. Takes about five
 # minutes with the defaults, about a minute and a half with --quick.
 #
-#   scripts/measure.sh [--build DIR] [--quick] [--only LIST] [--cpu-seconds N]
-#                      [--state-seconds N] [--songs N] [--starts N] [--song-starts N]
-#                      [--delay-ms N]
+#   scripts/measure.sh [--build DIR] [--quick] [--only LIST] [--profile DIR]
+#                      [--cpu-seconds N] [--state-seconds N] [--songs N] [--starts N]
+#                      [--song-starts N] [--delay-ms N]
 #
 # --build DIR        build folder (default: build); the program, the station and the demo
 #                    catalogues are built there first
 # --quick            short windows and fewer runs (5 s CPU windows, 2 s state windows,
 #                    3 starts, 3 song starts, 60 songs): for a quick look, not a verdict
 # --only LIST        some of start,song,session,memory (default: all)
+# --profile DIR      perf record the program in each GUI-thread state; the main thread's
+#                    hottest symbols go to DIR/STATE.txt (the sampling adds a little CPU)
 # --cpu-seconds N    each of the three side-by-side CPU windows (default 20)
 # --state-seconds N  each of the three windows per GUI-thread state (default 5)
 # --songs N          short songs of the memory figure (default 350)
@@ -37,9 +39,9 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --build) build="$2"; shift 2 ;;
         --quick) pass+=("$1"); shift ;;
-        --cpu-seconds|--state-seconds|--songs|--starts|--song-starts|--delay-ms|--only)
+        --cpu-seconds|--state-seconds|--songs|--starts|--song-starts|--delay-ms|--only|--profile)
             pass+=("$1" "$2"); shift 2 ;;
-        -h|--help) sed -n '2,31p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,32p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "measure.sh: unknown argument $1" >&2; exit 1 ;;
     esac
 done

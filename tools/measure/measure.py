@@ -206,7 +206,12 @@ class Program:
 
     def __init__(self, binary, station, data_dir, extra_env=None):
         env = dict(os.environ)
+        # Its own runtime folder: the single-instance lock lives there, and another copy
+        # of the program running on this machine (a test, say) must not hold it.
+        runtime = os.path.join(data_dir, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
         env.update(
+            XDG_RUNTIME_DIR=runtime,
             SORVANE_SERVICE_BASE=station.base,
             SORVANE_MUSIC_BASE=station.base + "/music",
             SORVANE_DATA_DIR=data_dir,
@@ -258,7 +263,7 @@ def mpris(method):
     dbus_send(f"--dest={MPRIS_NAME}", MPRIS_PATH, f"org.mpris.MediaPlayer2.Player.{method}")
 
 
-def wait_for_mpris(program, timeout=10):
+def wait_for_mpris(program, timeout=30):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         if program.proc.poll() is not None:
@@ -269,7 +274,7 @@ def wait_for_mpris(program, timeout=10):
         if "boolean true" in reply.stdout:
             return
         time.sleep(0.05)
-    raise MeasureError("the program did not take its MPRIS name")
+    raise MeasureError(f"the program did not take its MPRIS name; it said: {program.other}")
 
 
 def xdotool(*args):
@@ -472,6 +477,49 @@ def wait_until(check, what, timeout=5):
         time.sleep(0.1)
 
 
+class Profile:
+    """With --profile DIR: `perf record` on the program over one state's windows, and the
+    GUI thread's hottest symbols written to DIR/STATE.txt. The sampling costs the program
+    some CPU, so the figures of a profiled run are a little high."""
+
+    def __init__(self, args, state, pid):
+        self.folder = args.profile
+        self.state = state
+        self.pid = pid
+        self.proc = None
+
+    def __enter__(self):
+        if self.folder:
+            os.makedirs(self.folder, exist_ok=True)
+            self.data = os.path.join(self.folder, f"{self.state}.data")
+            self.proc = subprocess.Popen(["perf", "record", "-q", "-g", "-F", "997", "-o", self.data,
+                                          "-p", str(self.pid)],
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL)
+        return self
+
+    def __exit__(self, *exc):
+        if not self.proc:
+            return False
+        self.proc.send_signal(signal.SIGINT)
+        try:
+            self.proc.wait(30)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        # The main thread carries the program's name; libmpv's and Qt's threads have their
+        # own. First by library, then by symbol.
+        report = ""
+        for sort in ("dso", "dso,symbol"):
+            report += subprocess.run(["perf", "report", "-i", self.data, "--comm", "sorvane", "--no-children",
+                                      "--sort", sort, "--stdio", "-g", "none", "--percent-limit", "0.5"],
+                                     capture_output=True, text=True, timeout=120).stdout
+        with open(os.path.join(self.folder, f"{self.state}.txt"), "w") as f:
+            f.write(report)
+        log(f"  profile of the GUI thread, {self.state}: {os.path.join(self.folder, self.state + '.txt')}")
+        return False
+
+
 def measure_session(args, work):
     """One run of the program through four states, its GUI thread measured in each; the
     playing state also side by side with the mpv command line on the same stream.
@@ -488,7 +536,8 @@ def measure_session(args, work):
     try:
         wait_for_mpris(program)
         time.sleep(1.5)  # past start-up
-        states["idle"] = windows([pid], 3, args.state_seconds)[pid]
+        with Profile(args, "idle", pid):
+            states["idle"] = windows([pid], 3, args.state_seconds)[pid]
 
         # The desktop lyrics on, then the song.
         window = xdotool("search", "--name", f"^{WINDOW_TITLE.decode()}$").split()[0]
@@ -507,7 +556,8 @@ def measure_session(args, work):
         if len(visible_windows(pid)) < 2:
             raise MeasureError("the desktop lyrics window is not shown")
         time.sleep(2.0)  # both past their start-up
-        both = windows([pid, mpv.pid], 3, args.cpu_seconds)
+        with Profile(args, "playing", pid):
+            both = windows([pid, mpv.pid], 3, args.cpu_seconds)
         if mpv.poll() is not None or program.proc.poll() is not None:
             raise MeasureError("a player ended before the windows were over")
         cpu = list(zip(both[pid], both[mpv.pid]))
@@ -516,14 +566,16 @@ def measure_session(args, work):
         xdotool("key", "Home")  # the program's hot key hides the main window
         wait_until(lambda: not window_visible(pid, window), "the hot key did not hide the main window")
         time.sleep(1.0)
-        states["hidden"] = windows([pid], 3, args.state_seconds)[pid]
+        with Profile(args, "hidden", pid):
+            states["hidden"] = windows([pid], 3, args.state_seconds)[pid]
         # Shown again as a desktop's media controls would (MPRIS Raise).
         dbus_send(f"--dest={MPRIS_NAME}", MPRIS_PATH, "org.mpris.MediaPlayer2.Raise")
         wait_until(lambda: window_visible(pid, window), "MPRIS Raise did not show the main window again")
 
         mpris("Pause")
         time.sleep(1.5)
-        states["paused"] = windows([pid], 3, args.state_seconds)[pid]
+        with Profile(args, "paused", pid):
+            states["paused"] = windows([pid], 3, args.state_seconds)[pid]
         if len(program.playing) != 1:
             raise MeasureError("the song ended before the windows were over")
         return states, cpu, audio
@@ -625,6 +677,8 @@ def main():
     parser.add_argument("--starts", type=int, help="program starts for the start-up figure (5)")
     parser.add_argument("--song-starts", type=int, help="songs started for the song-start figure (5)")
     parser.add_argument("--delay-ms", type=int, default=50, help="delay of every station request (50)")
+    parser.add_argument("--profile", metavar="DIR",
+                        help="perf record the program in each GUI state; reports in DIR/STATE.txt")
     parser.add_argument("--only", default="start,song,session,memory",
                         help="figures to measure, comma-separated: start, song, session, memory")
     args = parser.parse_args()
