@@ -48,7 +48,7 @@ public:
     struct UnmaskedSymbol
     {
         const 字节矩阵类 *modules = nullptr; // 0 light, 1 dark; format cells are overwritten
-        const 字节矩阵类 *dataCells = nullptr; // 1 on the modules a mask inverts
+        const 字节矩阵类 *dataCells = nullptr; // 1 on the data modules, the only ones a mask changes
         std::array<std::array<int, 2>, 30> formatCells {}; // (x, y) of format bit k / 2
         std::array<int, 8> formatWords {}; // the 15 format bits of each mask
     };

@@ -33,6 +33,18 @@ void putColour(std::uint8_t *p, Colour c)
 } // namespace
 
 Bitmap::Bitmap(int width, int height, Colour fill)
+    : Bitmap(width, height)
+{
+    if (m_height == 0)
+        return;
+    std::uint8_t *first = m_file.data() + kPixelOffset;
+    for (int x = 0; x < m_width; ++x)
+        putColour(first + 3 * x, fill);
+    for (int y = 1; y < m_height; ++y)
+        std::memcpy(first + m_rowBytes * static_cast<std::size_t>(y), first, m_rowBytes);
+}
+
+Bitmap::Bitmap(int width, int height)
     : m_width(std::max(width, 0))
     , m_height(std::max(height, 0))
     , m_rowBytes((static_cast<std::size_t>(m_width) * 3 + 3) / 4 * 4)
@@ -51,14 +63,6 @@ Bitmap::Bitmap(int width, int height, Colour fill)
     put16(info + 12, 1); // planes
     put16(info + 14, 24); // bits per pixel
     // compression, image size, resolutions and colour counts stay 0
-
-    if (m_height == 0)
-        return;
-    std::uint8_t *first = p + kPixelOffset;
-    for (int x = 0; x < m_width; ++x)
-        putColour(first + 3 * x, fill);
-    for (int y = 1; y < m_height; ++y)
-        std::memcpy(first + m_rowBytes * static_cast<std::size_t>(y), first, m_rowBytes);
 }
 
 std::uint8_t *Bitmap::pixel(int x, int y)
@@ -83,6 +87,30 @@ void Bitmap::fillRun(int x, int y, int count, Colour colour)
     std::uint8_t *p = from < to ? pixel(from, y) : nullptr;
     for (int i = from; i < to; ++i, p += 3)
         putColour(p, colour);
+}
+
+void Bitmap::setRow(int y, const std::uint8_t *pixels)
+{
+    if (y < 0 || y >= m_height || m_width == 0)
+        return;
+    std::memcpy(pixel(0, y), pixels, 3 * static_cast<std::size_t>(m_width));
+}
+
+std::vector<std::uint8_t> Bitmap::rowOf(int width, Colour colour)
+{
+    std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(std::max(width, 0)));
+    for (std::size_t i = 0; i < row.size(); i += 3)
+        putColour(row.data() + i, colour);
+    return row;
+}
+
+void Bitmap::fillRowRun(std::vector<std::uint8_t> &row, int x, int count, Colour colour)
+{
+    const int width = static_cast<int>(row.size() / 3);
+    const int from = std::max(x, 0);
+    const int to = std::min(x + std::max(count, 0), width);
+    for (int i = from; i < to; ++i)
+        putColour(row.data() + 3 * static_cast<std::size_t>(i), colour);
 }
 
 void Bitmap::copyRow(int from, int to)

@@ -17,6 +17,8 @@ class Bitmap
 public:
     // width × height pixels of one colour (a negative side counts as 0).
     Bitmap(int width, int height, Colour fill);
+    // width × height pixels of zero bytes, for a caller that writes every row with setRow.
+    Bitmap(int width, int height);
 
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -26,6 +28,13 @@ public:
     void fillRun(int x, int y, int count, Colour colour);
     // Row `to` becomes a copy of row `from`.
     void copyRow(int from, int to);
+    // Row y (from the top) ← pixels: width × 3 bytes, blue, green, red each (as rowOf
+    // makes them). Outside the picture nothing happens.
+    void setRow(int y, const std::uint8_t *pixels);
+    // A row of `width` pixels of one colour, in the file's byte order.
+    static std::vector<std::uint8_t> rowOf(int width, Colour colour);
+    // Sets pixels [x, x + count) of such a row (clipped to it) to colour.
+    static void fillRowRun(std::vector<std::uint8_t> &row, int x, int count, Colour colour);
 
     const std::vector<std::uint8_t> &bmpBytes() const & { return m_file; }
     std::vector<std::uint8_t> bmpBytes() && { return std::move(m_file); }

@@ -61,7 +61,7 @@ Placement placementOf(const qr::字节矩阵类 &symbol, int width, int height)
 }
 
 // The picture renderMatrix + matrixToBitmap would give, written straight from the
-// modules: each module row's dark runs once, then that pixel row copied.
+// modules: each pixel row of the file written once, from a row made once per module row.
 Picture paintSymbol(const qr::字节矩阵类 &symbol, int width, int height, Colour lightColour, Colour darkColour);
 
 const qr::二维码类 &encodeToModuleRecord(std::string_view content, const qr::EcLevel &ecLevel)
@@ -198,31 +198,38 @@ Picture paint(RowAt rowAt, int rows, int width, int height, Colour lightColour, 
 Picture paintSymbol(const qr::字节矩阵类 &symbol, int width, int height, Colour lightColour, Colour darkColour)
 {
     const Placement p = placementOf(symbol, width, height);
-    Bitmap picture(width, height, lightColour);
+    Bitmap picture(width, height); // every row is written below, once
+    const std::vector<std::uint8_t> light = Bitmap::rowOf(width, lightColour);
+    std::vector<std::uint8_t> row;
     const int columns = symbol.width();
-    for (int my = 0; my < symbol.height(); ++my) {
-        const int top = p.topMargin + my * p.multiple;
-        if (top >= height)
-            break;
-        const std::uint8_t *modules
-            = symbol.data() + static_cast<std::size_t>(my) * static_cast<std::size_t>(columns);
-        bool dark = false;
-        for (int x = 0; x < columns;) {
-            if (modules[x] != 1) {
-                ++x;
-                continue;
-            }
-            int run = 1;
-            while (x + run < columns && modules[x + run] == 1)
-                ++run;
-            picture.fillRun(p.leftMargin + x * p.multiple, top, run * p.multiple, darkColour);
-            dark = true;
-            x += run;
+    const int symbolTop = p.topMargin;
+    const int symbolBottom = p.topMargin + symbol.height() * p.multiple;
+    int rowModule = -1; // the module row `row` shows
+    for (int y = 0; y < height; ++y) {
+        if (y < symbolTop || y >= symbolBottom) {
+            picture.setRow(y, light.data());
+            continue;
         }
-        if (!dark)
-            continue; // the picture starts light
-        for (int dy = 1; dy < p.multiple && top + dy < height; ++dy)
-            picture.copyRow(top, top + dy);
+        const int my = (y - symbolTop) / p.multiple;
+        if (my != rowModule) {
+            // This module row's dark runs over a light row.
+            row = light;
+            const std::uint8_t *modules
+                = symbol.data() + static_cast<std::size_t>(my) * static_cast<std::size_t>(columns);
+            for (int x = 0; x < columns;) {
+                if (modules[x] != 1) {
+                    ++x;
+                    continue;
+                }
+                int run = 1;
+                while (x + run < columns && modules[x + run] == 1)
+                    ++run;
+                Bitmap::fillRowRun(row, p.leftMargin + x * p.multiple, run * p.multiple, darkColour);
+                x += run;
+            }
+            rowModule = my;
+        }
+        picture.setRow(y, row.data());
     }
     return std::move(picture).bmpBytes();
 }

@@ -97,6 +97,11 @@ TEST(QrPicture, ScalingAndMargins)
             }
         }
         EXPECT_EQ(mismatches, 0) << c.content << " " << c.width << "x" << c.height;
+        // The share picture is written straight from the modules: the same bytes as these
+        // cells painted, cut to the size asked for.
+        EXPECT_EQ(创建二维码(c.content, c.level, c.width, c.height, 0x123456, 0xABCDEF),
+            matrixToBitmap(out.cellArray(), c.width, c.height, 0x123456, 0xABCDEF))
+            << c.content << " " << c.width << "x" << c.height;
     }
 }
 

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""Measures the desktop program against the local station: start-up to the window shown,
-song start after an MPRIS Next, CPU time over a stretch of playback with the desktop
-lyrics shown (beside the mpv command line playing the same file), and memory and open
-files over many short songs.
+"""Measures the desktop program against the local station: start-up to the window mapped,
+song start from an MPRIS Next to the audio request reaching the station, the CPU of a
+playing program side by side with the mpv command line on the same stream, its GUI
+thread in four states, and memory and open files over many short songs.
 
 Run by scripts/measure.sh inside its own X server and session bus; not meant to be run
 on a desktop session (it starts and quits the program several times). Standard library
-only. Timings repeated several times are judged by their median (the worst is shown
-too): the machine may be busy with other work. Exit status: 0 when every figure is within
-its target, 3 when one is over, 1 when something could not be measured.
+only. Every figure is given as the minimum, median and maximum of at least three runs and
+judged by its median (memory by its worst stretch): the machine may be busy with other
+work. Exit status: 0 when every figure is within its target, 3 when one is over, 1 when
+something could not be measured.
 """
 
 import argparse
@@ -66,6 +67,68 @@ def open_fds(pid):
     return len(os.listdir(f"/proc/{pid}/fd"))
 
 
+def _stat_ticks(path):
+    with open(path) as f:
+        rest = f.read().rsplit(")", 1)
+    fields = rest[1].split()
+    comm = rest[0].split("(", 1)[1]
+    return comm, int(fields[11]) + int(fields[12])
+
+
+class Sample:
+    """One reading of a process: its CPU time (utime + stime of /proc/PID/stat, which
+    keeps the time of threads that have ended), each thread's CPU time from
+    /proc/PID/task/*/stat, and its main (GUI) thread's time on the CPU in nanoseconds
+    (schedstat, finer than the 10 ms ticks of stat) and voluntary context switches, one
+    per wake-up after waiting."""
+
+    def __init__(self, pid):
+        self.when = time.monotonic()
+        _, self.ticks = _stat_ticks(f"/proc/{pid}/stat")
+        self.threads = {}  # tid: (name, ticks)
+        for tid in os.listdir(f"/proc/{pid}/task"):
+            try:
+                self.threads[int(tid)] = _stat_ticks(f"/proc/{pid}/task/{tid}/stat")
+            except OSError:
+                pass  # the thread ended meanwhile
+        with open(f"/proc/{pid}/task/{pid}/schedstat") as f:
+            self.main_ns = int(f.read().split()[0])
+        self.main_wakeups = 0
+        with open(f"/proc/{pid}/task/{pid}/status") as f:
+            for line in f:
+                if line.startswith("voluntary_ctxt_switches:"):
+                    self.main_wakeups = int(line.split()[1])
+
+
+class Window:
+    """What a process did between two samples."""
+
+    def __init__(self, a, b):
+        tick = os.sysconf("SC_CLK_TCK")
+        self.seconds = b.when - a.when
+        self.cpu = (b.ticks - a.ticks) / tick
+        self.main_ms_per_s = (b.main_ns - a.main_ns) / 1e6 / self.seconds
+        self.main_wakeups_per_s = (b.main_wakeups - a.main_wakeups) / self.seconds
+        self.threads = {}  # name: CPU seconds, threads of one name added up
+        for tid, (name, ticks) in b.threads.items():
+            before = a.threads.get(tid, (name, 0))[1]
+            self.threads[name] = self.threads.get(name, 0) + (ticks - before) / tick
+
+
+def windows(pids, count, seconds):
+    """`count` consecutive windows of `seconds` over every process in pids at the same
+    time: a list per process."""
+    out = {pid: [] for pid in pids}
+    before = {pid: Sample(pid) for pid in pids}
+    for _ in range(count):
+        time.sleep(seconds)
+        after = {pid: Sample(pid) for pid in pids}
+        for pid in pids:
+            out[pid].append(Window(before[pid], after[pid]))
+        before = after
+    return out
+
+
 def stop_process(proc, timeout=10):
     if proc.poll() is None:
         proc.send_signal(signal.SIGTERM)
@@ -77,28 +140,50 @@ def stop_process(proc, timeout=10):
 
 
 class Station:
-    """sorvane-station on a free loopback port."""
+    """sorvane-station on a free loopback port. Its request log (stderr) is read as it
+    comes, each line with the time it arrived."""
 
     def __init__(self, binary, catalogue, delay_ms=0):
-        # --control: the figures read the station's log and set its delay.
-        args = [binary, "--port", "0", "--catalogue", catalogue, "--control", "--quiet",
-                "--exit-with-parent"]
+        # --control: the figures read the station's request log and set its delay.
+        args = [binary, "--port", "0", "--catalogue", catalogue, "--control", "--exit-with-parent"]
         if delay_ms:
             args += ["--delay-ms", str(delay_ms)]
-        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
+        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     stdin=subprocess.DEVNULL, text=True)
         ready, _, _ = select.select([self.proc.stdout], [], [], 10)
         line = self.proc.stdout.readline() if ready else ""
         if not line.startswith("listening on "):
             stop_process(self.proc)
             raise MeasureError(f"station did not start: {line!r}")
         self.base = line.split()[2]
+        self.requests = []  # (time.time() the line arrived, "METHOD TARGET STATUS …")
+        self.cond = threading.Condition()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stderr:
+            with self.cond:
+                self.requests.append((time.time(), line.rstrip("\n")))
+                self.cond.notify_all()
+
+    def wait_request(self, since, kind, timeout=10):
+        """The first logged request of `kind` (see classify) that arrived after `since`,
+        with everything logged from `since` up to it."""
+        deadline = time.monotonic() + timeout
+        with self.cond:
+            while True:
+                after = [(t, line) for t, line in self.requests if t >= since]
+                for i, (t, line) in enumerate(after):
+                    if classify(line) == kind:
+                        return t, [classify(l) for _, l in after[:i]]
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise MeasureError(f"no {kind} request reached the station within {timeout} s")
+                self.cond.wait(left)
 
     def control(self, path):
         with urllib.request.urlopen(self.base + path, timeout=5) as reply:
             return reply.read().decode()
-
-    def log_lines(self):
-        return self.control("/_station/log").splitlines()
 
     def stop(self):
         stop_process(self.proc)
@@ -109,7 +194,12 @@ class Program:
 
     def __init__(self, binary, station, data_dir, extra_env=None):
         env = dict(os.environ)
+        # Its own runtime folder: the single-instance lock lives there, and another copy
+        # of the program running on this machine (a test, say) must not hold it.
+        runtime = os.path.join(data_dir, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
         env.update(
+            XDG_RUNTIME_DIR=runtime,
             SORVANE_SERVICE_BASE=station.base,
             SORVANE_MUSIC_BASE=station.base + "/music",
             SORVANE_DATA_DIR=data_dir,
@@ -161,7 +251,7 @@ def mpris(method):
     dbus_send(f"--dest={MPRIS_NAME}", MPRIS_PATH, f"org.mpris.MediaPlayer2.Player.{method}")
 
 
-def wait_for_mpris(program, timeout=10):
+def wait_for_mpris(program, timeout=30):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         if program.proc.poll() is not None:
@@ -172,7 +262,7 @@ def wait_for_mpris(program, timeout=10):
         if "boolean true" in reply.stdout:
             return
         time.sleep(0.05)
-    raise MeasureError("the program did not take its MPRIS name")
+    raise MeasureError(f"the program did not take its MPRIS name; it said: {program.other}")
 
 
 def xdotool(*args):
@@ -245,7 +335,8 @@ class MapWatcher:
 
 
 def make_catalogue(folder, seconds, cover):
-    """One song of `seconds` seconds of tones whose lyric line changes every second."""
+    """One song of `seconds` seconds of tones, a 128 kbps MP3 as the service sends, whose
+    lyric line changes every LINE_SECONDS."""
     os.makedirs(folder, exist_ok=True)
     rate = 44100
     notes = [262, 294, 330, 349, 392, 440, 494, 523]
@@ -271,8 +362,8 @@ def make_catalogue(folder, seconds, cover):
              "送给别人家", "茉莉花呀茉莉花", "一闪一闪亮晶晶", "满天都是小星星"]
     with open(os.path.join(folder, "tones.lrc"), "w", encoding="utf-8") as f:
         f.write("[ti:测量]\n")
-        for s in range(seconds):
-            f.write(f"[{s // 60:02d}:{s % 60:02d}.00]第{s + 1}句 {words[s % len(words)]}\n")
+        for n, s in enumerate(range(0, seconds, LINE_SECONDS)):
+            f.write(f"[{s // 60:02d}:{s % 60:02d}.00]第{n + 1}句 {words[n % len(words)]}\n")
     lines = ["[song]", "sid = 9001", "ssid = 6d65", "title = 测量之歌", "artist = 音阶",
              "album = 测量", "audio = tones.mp3", "lyric = tones.lrc", "kbps = 128", f"length = {seconds}"]
     if cover and os.path.exists(cover):
@@ -280,14 +371,16 @@ def make_catalogue(folder, seconds, cover):
         lines.append("cover = tones.png")
     with open(os.path.join(folder, "catalogue.ini"), "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
-    return os.path.join(folder, "tones.mp3")
 
 
-# --- the four figures ------------------------------------------------------------------
+LINE_SECONDS = 2
+
+
+# --- the figures -----------------------------------------------------------------------
 
 
 def measure_start_up(args, work):
-    """Process start to the main window mapped, over several starts."""
+    """Process start to the main window mapped, over several starts (ms)."""
     station = Station(args.station, args.demo_catalogue)
     times = []
     try:
@@ -309,7 +402,8 @@ def measure_start_up(args, work):
 
 
 def classify(line):
-    target = line.split()[1]
+    parts = line.split()
+    target = parts[1] if len(parts) > 1 else line
     for prefix, name in (("/j/v2/playlist", "playlist"), ("/j/v2/lyric", "lyric"),
                          ("/j/v2/channel_info", "channel"), ("/j/v2/song", "song"),
                          ("/cover/", "cover"), ("/audio/", "audio")):
@@ -319,66 +413,160 @@ def classify(line):
 
 
 def measure_song_start(args, work):
-    """MPRIS Next to the player playing, with every request delayed."""
+    """MPRIS Next to the song's audio request reaching the station, every request
+    delayed by delay_ms. Returns [(ms, requests answered before the audio request)]."""
     station = Station(args.station, args.demo_catalogue, delay_ms=args.delay_ms)
     program = Program(args.program, station, os.path.join(work, "data-song"))
-    runs = {}
+    runs = []
     try:
         wait_for_mpris(program)
-        # What starting dbus-send itself costs, inside every measured time.
-        t = time.monotonic()
-        for _ in range(5):
-            dbus_send("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.GetId")
-        dbus_ms = (time.monotonic() - t) * 1000 / 5
-        for delay in (0, args.delay_ms):
-            station.control(f"/_station/delay?ms={delay}")
-            runs[delay] = []
-            for _ in range(args.song_starts):
-                station.control("/_station/reset")
-                seen = len(program.playing)
-                t0 = time.time()
-                mpris("Next")
-                t1 = program.wait_playing(seen + 1)
-                requests = [classify(line) for line in station.log_lines()]
-                runs[delay].append(((t1 - t0) * 1000, requests))
-                time.sleep(0.3)
+        mpris("Next")  # the first song: its start-up costs are not a song start
+        program.wait_playing(1)
+        time.sleep(1.0)
+        for _ in range(args.song_starts):
+            seen = len(program.playing)
+            t0 = time.time()
+            mpris("Next")
+            logged, before = station.wait_request(t0, "audio")
+            # A request is logged when its reply is ready, delay_ms after it arrived.
+            runs.append(((logged - args.delay_ms / 1000 - t0) * 1000, before))
+            program.wait_playing(seen + 1)
+            time.sleep(1.0)  # let the song's other requests (cover, lyric) finish
     finally:
         program.stop()
         station.stop()
-    return runs, dbus_ms
+    return runs
 
 
-def measure_cpu(args, work):
-    """CPU time over a stretch of playback with the desktop lyrics shown, beside the mpv
-    command line playing the same file over the same stretch."""
-    folder = os.path.join(work, "cpu-catalogue")
-    song = make_catalogue(folder, args.seconds + 15, os.path.join(args.demo_catalogue, "molihua.png"))
+def dbus_send_ms():
+    """What starting dbus-send costs, inside every song-start time."""
+    t = time.monotonic()
+    for _ in range(5):
+        dbus_send("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.GetId")
+    return (time.monotonic() - t) * 1000 / 5
+
+
+def visible_windows(pid):
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", ""],
+                         capture_output=True, text=True, timeout=10).stdout
+    return out.split()
+
+
+def window_visible(pid, window):
+    """Whether the X window `window` (its title changes with the song) is shown."""
+    return window in visible_windows(pid)
+
+
+def wait_until(check, what, timeout=5):
+    deadline = time.monotonic() + timeout
+    while not check():
+        if time.monotonic() > deadline:
+            raise MeasureError(what)
+        time.sleep(0.1)
+
+
+class Profile:
+    """With --profile DIR: `perf record` on the program over one state's windows, and the
+    GUI thread's hottest symbols written to DIR/STATE.txt. The sampling costs the program
+    some CPU, so the figures of a profiled run are a little high."""
+
+    def __init__(self, args, state, pid):
+        self.folder = args.profile
+        self.state = state
+        self.pid = pid
+        self.proc = None
+
+    def __enter__(self):
+        if self.folder:
+            os.makedirs(self.folder, exist_ok=True)
+            self.data = os.path.join(self.folder, f"{self.state}.data")
+            self.proc = subprocess.Popen(["perf", "record", "-q", "-g", "-F", "997", "-o", self.data,
+                                          "-p", str(self.pid)],
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL)
+        return self
+
+    def __exit__(self, *exc):
+        if not self.proc:
+            return False
+        self.proc.send_signal(signal.SIGINT)
+        try:
+            self.proc.wait(30)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        # The main thread carries the program's name; libmpv's and Qt's threads have their
+        # own. First by library, then by symbol.
+        report = ""
+        for sort in ("dso", "dso,symbol"):
+            report += subprocess.run(["perf", "report", "-i", self.data, "--comm", "sorvane", "--no-children",
+                                      "--sort", sort, "--stdio", "-g", "none", "--percent-limit", "0.5"],
+                                     capture_output=True, text=True, timeout=120).stdout
+        with open(os.path.join(self.folder, f"{self.state}.txt"), "w") as f:
+            f.write(report)
+        log(f"  profile of the GUI thread, {self.state}: {os.path.join(self.folder, self.state + '.txt')}")
+        return False
+
+
+def measure_session(args, work):
+    """One run of the program through four states, its GUI thread measured in each; the
+    playing state also side by side with the mpv command line on the same stream.
+    Returns {state: [Window]}, the CPU windows [(sorvane Window, mpv Window)] and the
+    audio address."""
+    folder = os.path.join(work, "session-catalogue")
+    length = 10 + 3 * args.cpu_seconds + 3 * args.state_seconds + 20
+    make_catalogue(folder, length, os.path.join(args.demo_catalogue, "molihua.png"))
     station = Station(args.station, folder)
-    program = Program(args.program, station, os.path.join(work, "data-cpu"))
+    program = Program(args.program, station, os.path.join(work, "data-session"))
+    pid = program.pid
     mpv = None
+    states = {}
     try:
         wait_for_mpris(program)
+        time.sleep(1.5)  # past start-up
+        with Profile(args, "idle", pid):
+            states["idle"] = windows([pid], 3, args.state_seconds)[pid]
+
+        # The desktop lyrics on, then the song.
         window = xdotool("search", "--name", f"^{WINDOW_TITLE.decode()}$").split()[0]
         geometry = xdotool("getwindowgeometry", "--shell", window)
         pos = dict(line.split("=") for line in geometry.split())
         x, y = int(pos["X"]) + LYRICS_BUTTON[0], int(pos["Y"]) + LYRICS_BUTTON[1]
         xdotool("mousemove", str(x), str(y), "click", "1")
+        xdotool("mousemove", "1279", "1023")  # no hover effects while measuring
+        t0 = time.time()
         mpris("Next")
+        station.wait_request(t0, "audio")
+        audio = next(line.split()[1] for t, line in station.requests if t >= t0 and classify(line) == "audio")
+        mpv = subprocess.Popen(["mpv", "--no-config", "--no-video", "--ao=null", station.base + audio],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         program.wait_playing(1)
-        visible = xdotool("search", "--onlyvisible", "--pid", str(program.pid), "--name", "").split()
-        if len(visible) < 2:
+        if len(visible_windows(pid)) < 2:
             raise MeasureError("the desktop lyrics window is not shown")
-        mpv = subprocess.Popen(["mpv", "--no-video", "--ao=null", song], stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1.0)  # both past their start-up
-        p0, m0, t0 = cpu_seconds(program.pid), cpu_seconds(mpv.pid), time.monotonic()
-        time.sleep(args.seconds)
-        p1, m1, t1 = cpu_seconds(program.pid), cpu_seconds(mpv.pid), time.monotonic()
+        time.sleep(2.0)  # both past their start-up
+        with Profile(args, "playing", pid):
+            both = windows([pid, mpv.pid], 3, args.cpu_seconds)
         if mpv.poll() is not None or program.proc.poll() is not None:
-            raise MeasureError("a player ended before the stretch was over")
+            raise MeasureError("a player ended before the windows were over")
+        cpu = list(zip(both[pid], both[mpv.pid]))
+        states["playing"] = both[pid]
+
+        xdotool("key", "Home")  # the program's hot key hides the main window
+        wait_until(lambda: not window_visible(pid, window), "the hot key did not hide the main window")
+        time.sleep(1.0)
+        with Profile(args, "hidden", pid):
+            states["hidden"] = windows([pid], 3, args.state_seconds)[pid]
+        # Shown again as a desktop's media controls would (MPRIS Raise).
+        dbus_send(f"--dest={MPRIS_NAME}", MPRIS_PATH, "org.mpris.MediaPlayer2.Raise")
+        wait_until(lambda: window_visible(pid, window), "MPRIS Raise did not show the main window again")
+
+        mpris("Pause")
+        time.sleep(1.5)
+        with Profile(args, "paused", pid):
+            states["paused"] = windows([pid], 3, args.state_seconds)[pid]
         if len(program.playing) != 1:
-            raise MeasureError("the song ended before the stretch was over")
-        return p1 - p0, m1 - m0, t1 - t0
+            raise MeasureError("the song ended before the windows were over")
+        return states, cpu, audio
     finally:
         if mpv:
             stop_process(mpv)
@@ -387,14 +575,17 @@ def measure_cpu(args, work):
 
 
 def measure_memory(args, work):
-    """Resident memory and open files over many short songs skipped through MPRIS."""
+    """Resident memory and open files over many short songs skipped through MPRIS: the
+    growth over each of three equal stretches after a warm-up."""
     station = Station(args.station, args.short_catalogue)
     program = Program(args.program, station, os.path.join(work, "data-memory"))
+    warm_up = min(50, args.songs // 4)
+    stretch = (args.songs - warm_up) // 3
+    marks = [warm_up + i * stretch for i in range(4)]
     samples = []
     try:
         wait_for_mpris(program)
-        marks = sorted({min(50, args.songs), *range(100, args.songs, 100), args.songs})
-        for n in range(1, args.songs + 1):
+        for n in range(1, marks[-1] + 1):
             seen = len(program.playing)
             mpris("Next")
             program.wait_playing(seen + 1)
@@ -416,32 +607,88 @@ def measure_memory(args, work):
 # --- report -----------------------------------------------------------------------------
 
 
+class Table:
+    def __init__(self):
+        self.rows = []  # (figure, min, median, max, target, verdict)
+
+    def add(self, figure, values, fmt, target, within=None):
+        """values: at least three runs; within(median) judges the median unless given
+        as a verdict already (True/False), None when the figure has no target."""
+        lo, mid, hi = min(values), statistics.median(values), max(values)
+        verdict = within(mid) if callable(within) else within
+        self.rows.append((figure, fmt(lo), fmt(mid), fmt(hi), target,
+                          "" if verdict is None else ("ok" if verdict else "OVER")))
+
+    def note(self, figure, text):
+        self.rows.append((figure, text, "", "", "", ""))
+
+    def print(self, header):
+        head = ("figure", "min", "median", "max", "target", "")
+        widths = [max(len(r[i]) for r in self.rows + [head]) for i in range(6)]
+        print(header)
+        for r in [head] + self.rows:
+            if r[2] == "" and r[1] and r[0] != "figure":
+                print(f"{r[0]:<{widths[0]}}  {r[1]}")
+                continue
+            print(f"{r[0]:<{widths[0]}}  {r[1]:>{widths[1]}}  {r[2]:>{widths[2]}}  {r[3]:>{widths[3]}}  "
+                  f"{r[4]:<{widths[4]}}  {r[5]}".rstrip())
+
+    def all_within(self):
+        return all(r[5] != "OVER" for r in self.rows)
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return float(f.read().split()[0])
+
+
+def warn_if_busy():
+    load = load_average()
+    if load > 1.0:
+        bar = "!" * 78
+        log(f"{bar}\n!! WARNING: the load average is {load:.2f}, above one core, before measuring.\n"
+            f"!! Other work on this machine will inflate the timings; the CPU ratio is taken\n"
+            f"!! side by side and suffers least. Compare figures only between quiet runs.\n{bar}")
+    return load
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--bin", required=True, help="folder with sorvane and sorvane-station")
     parser.add_argument("--demo-catalogue", required=True)
     parser.add_argument("--short-catalogue", required=True)
-    parser.add_argument("--seconds", type=int, default=60, help="playback stretch for the CPU figure")
-    parser.add_argument("--songs", type=int, default=500, help="short songs for the memory figure")
-    parser.add_argument("--starts", type=int, default=5, help="program starts for the start-up figure")
-    parser.add_argument("--song-starts", type=int, default=5, help="songs started per delay")
-    parser.add_argument("--delay-ms", type=int, default=50, help="delay of every station request")
-    parser.add_argument("--only", default="start,song,cpu,memory",
-                        help="figures to measure, comma-separated: start, song, cpu, memory")
+    parser.add_argument("--quick", action="store_true",
+                        help="short run: 5 s CPU windows, 2 s state windows, 3 starts, 60 songs")
+    parser.add_argument("--cpu-seconds", type=int, help="each of the three CPU windows (20)")
+    parser.add_argument("--state-seconds", type=int, help="each of the three windows per GUI state (5)")
+    parser.add_argument("--songs", type=int, help="short songs for the memory figure (350)")
+    parser.add_argument("--starts", type=int, help="program starts for the start-up figure (5)")
+    parser.add_argument("--song-starts", type=int, help="songs started for the song-start figure (5)")
+    parser.add_argument("--delay-ms", type=int, default=50, help="delay of every station request (50)")
+    parser.add_argument("--profile", metavar="DIR",
+                        help="perf record the program in each GUI state; reports in DIR/STATE.txt")
+    parser.add_argument("--only", default="start,song,session,memory",
+                        help="figures to measure, comma-separated: start, song, session, memory")
     args = parser.parse_args()
+    quick = args.quick
+    for name, full, short in (("cpu_seconds", 20, 5), ("state_seconds", 5, 2), ("songs", 350, 60),
+                              ("starts", 5, 3), ("song_starts", 5, 3)):
+        if getattr(args, name) is None:
+            setattr(args, name, short if quick else full)
+    if min(args.starts, args.song_starts) < 3 or args.songs < 12:
+        parser.error("at least three runs of each figure (and 12 songs)")
     args.program = os.path.join(args.bin, "sorvane")
     args.station = os.path.join(args.bin, "sorvane-station")
 
-    rows = []  # (figure, measured, target, within)
-
-    def row(figure, measured, target, within):
-        rows.append((figure, measured, target, within))
-
-    began = time.monotonic()
     only = set(args.only.split(","))
-    unknown = only - {"start", "song", "cpu", "memory"}
+    unknown = only - {"start", "song", "session", "memory"}
     if unknown:
         parser.error(f"unknown figures: {', '.join(sorted(unknown))}")
+
+    load_before = warn_if_busy()
+    began = time.monotonic()
+    table = Table()
+    notes = []
 
     def part(name, title):
         if name not in only:
@@ -449,59 +696,87 @@ def main():
         log(f"[{time.monotonic() - began:.0f} s] {title} ...")
         return True
 
+    ms = lambda v: f"{v:.0f} ms"
     work = tempfile.mkdtemp(prefix="sorvane-measure-")
+    failed = False
     try:
-        if part("start", "start-up"):
+        if part("start", f"start-up, {args.starts} starts"):
             starts = measure_start_up(args, work)
-            median = statistics.median(starts)
-            row("start to window mapped", f"median {median:.0f} ms, worst {max(starts):.0f} ms "
-                f"({args.starts} starts)", "≤ 400 ms", median <= 400)
+            table.add(f"start → window mapped ({args.starts} starts)", starts, ms, "≤ 150 ms",
+                      lambda m: m <= 150)
 
-        if part("song", "song start"):
-            runs, dbus_ms = measure_song_start(args, work)
-            for delay, results in runs.items():
-                times = [t for t, _ in results]
-                requests = results[-1][1]
-                kinds = ", ".join(f"{requests.count(k)} {k}" for k in dict.fromkeys(requests))
-                delays = len(requests) * delay
-                budget = delays + 250
-                row(f"Next to playing, {delay} ms per request",
-                    f"median {statistics.median(times):.0f} ms, worst {max(times):.0f} ms; "
-                    f"{len(requests)} requests ({kinds}) = {delays} ms of delays",
-                    f"≤ {budget} ms", statistics.median(times) <= budget)
-            log(f"  (each time includes starting dbus-send, about {dbus_ms:.0f} ms)")
+        if part("song", f"song start, {args.song_starts} songs, {args.delay_ms} ms per request"):
+            runs = measure_song_start(args, work)
+            times = [t for t, _ in runs]
+            critical = statistics.median(r.count("playlist") for _, r in runs)
+            budget = critical * args.delay_ms + 50
+            table.add(f"Next → audio request, {args.delay_ms} ms per request ({len(runs)} songs)", times, ms,
+                      f"≤ {budget:.0f} ms", lambda m: m <= budget)
+            before = runs[len(runs) // 2][1]
+            kinds = ", ".join(f"{before.count(k)} {k}" for k in dict.fromkeys(before)) or "none"
+            notes.append(f"song start: answered before the audio request: {kinds}; critical path = the "
+                         f"playlist replies among them ({critical:.0f} × {args.delay_ms} ms); "
+                         f"dbus-send itself takes about {dbus_send_ms():.0f} ms of each time")
 
-        if part("cpu", f"CPU over {args.seconds} s"):
-            program_cpu, mpv_cpu, wall = measure_cpu(args, work)
-            ratio = program_cpu / mpv_cpu if mpv_cpu > 0 else float("inf")
-            row(f"CPU over {wall:.0f} s, desktop lyrics shown",
-                f"sorvane {program_cpu:.2f} s ({program_cpu / wall * 100:.1f} % of a core), "
-                f"mpv {mpv_cpu:.2f} s: {ratio:.2f}×", "≤ 1.5×", ratio <= 1.5)
+        if part("session", f"GUI thread in four states and CPU beside mpv ({3 * args.cpu_seconds} s playing)"):
+            states, cpu, audio = measure_session(args, work)
+            ratios = [s.cpu / m.cpu if m.cpu > 0 else float("inf") for s, m in cpu]
+            table.add(f"CPU ÷ mpv, lyrics every {LINE_SECONDS} s, 3 × {args.cpu_seconds} s side by side", ratios,
+                      lambda v: f"{v:.2f}×", "≤ 1.00×", lambda m: m <= 1.0)
+            table.add("  sorvane CPU", [s.cpu / s.seconds * 1000 for s, _ in cpu], lambda v: f"{v:.1f} ms/s",
+                      "", None)
+            table.add("  mpv CPU", [m.cpu / m.seconds * 1000 for _, m in cpu], lambda v: f"{v:.1f} ms/s",
+                      "", None)
+            for key, title, cpu_target, wake_target in (
+                    ("idle", "nothing playing, window shown", 0.2, 5),
+                    ("paused", "paused, window shown", 0.2, 5),
+                    ("playing", "playing, window + desktop lyrics", 1.5, None),
+                    ("hidden", "playing, window hidden (Home)", None, None)):
+                w = states[key]
+                table.add(f"GUI thread CPU, {title}", [x.main_ms_per_s for x in w], lambda v: f"{v:.2f} ms/s",
+                          f"≤ {cpu_target} ms/s" if cpu_target else "",
+                          (lambda m, t=cpu_target: m <= t) if cpu_target else None)
+                table.add(f"GUI thread wake-ups, {title}", [x.main_wakeups_per_s for x in w],
+                          lambda v: f"{v:.1f}/s", f"≤ {wake_target}/s" if wake_target else "",
+                          (lambda m, t=wake_target: m <= t) if wake_target else None)
+            for who, index in (("sorvane", 0), ("mpv", 1)):
+                total = {}
+                for pair in cpu:
+                    for name, seconds in pair[index].threads.items():
+                        total[name] = total.get(name, 0) + seconds
+                parts = ", ".join(f"{name} {seconds:.2f} s" for name, seconds in
+                                  sorted(total.items(), key=lambda kv: -kv[1]) if seconds > 0)
+                notes.append(f"{who} threads over the {3 * args.cpu_seconds} s: {parts}")
+            notes.append(f"mpv played {audio} from the station, as the program did")
 
         if part("memory", f"memory over {args.songs} songs"):
             samples = measure_memory(args, work)
-            first, last = samples[0], samples[-1]
-            growth = (last[1] - first[1]) / 1024
-            row(f"resident memory, song {first[0]} → {last[0]}",
-                f"{first[1] / 1024:.1f} → {last[1] / 1024:.1f} MiB: {growth:+.1f} MiB", "≤ 5 MB",
-                growth * 1.048576 <= 5)
-            row(f"open files, song {first[0]} → {last[0]}", f"{first[2]} → {last[2]}: {last[2] - first[2]:+d}",
-                "no growth", last[2] <= first[2])
+            growth = [(b[1] - a[1]) / 1024 for a, b in zip(samples, samples[1:])]
+            files = [b[2] - a[2] for a, b in zip(samples, samples[1:])]
+            stretch = samples[1][0] - samples[0][0]
+            table.add(f"resident memory growth per {stretch} songs (from song {samples[0][0]})", growth,
+                      lambda v: f"{v:+.1f} MiB", "≤ +1.0 MiB each", max(growth) <= 1.0)
+            table.add(f"open files growth per {stretch} songs", files, lambda v: f"{v:+.0f}",
+                      "≤ +0 in all", sum(files) <= 0)
+            notes.append(f"resident memory at song {samples[0][0]}: {samples[0][1] / 1024:.1f} MiB, "
+                         f"at song {samples[-1][0]}: {samples[-1][1] / 1024:.1f} MiB")
         log(f"done in {time.monotonic() - began:.0f} s")
     except (MeasureError, subprocess.SubprocessError, OSError) as e:
         log(f"measure: {e}")
-        return 1
+        failed = True
     finally:
         shutil.rmtree(work, ignore_errors=True)
-        if rows:
-            width = max(len(r[0]) for r in rows)
-            mwidth = max(len(r[1]) for r in rows)
-            twidth = max(len(r[2]) for r in rows)
-            print(f"{'figure':<{width}}  {'measured':<{mwidth}}  {'target':<{twidth}}  result")
-            for figure, measured, target, within in rows:
-                print(f"{figure:<{width}}  {measured:<{mwidth}}  {target:<{twidth}}  "
-                      f"{'ok' if within else 'OVER'}")
-    return 0 if all(r[3] for r in rows) else 3
+        if table.rows:
+            load_after = load_average()
+            header = (f"sorvane measured{' (QUICK: windows shorter than the targets ask)' if quick else ''}; "
+                      f"load average {load_before:.2f} before, {load_after:.2f} after"
+                      f"{'  <-- BUSY MACHINE' if max(load_before, load_after) > 1.0 else ''}")
+            table.print(header)
+            for n in notes:
+                print(f"  {n}")
+    if failed:
+        return 1
+    return 0 if table.all_within() else 3
 
 
 if __name__ == "__main__":
