@@ -181,7 +181,8 @@ void DesktopLyrics::redraw()
 {
     if (!exists())
         return;
-    m_window->setFrame(m_renderer.render(m_drawingSize));
+    // At the window's device pixel ratio, so a HiDPI screen shows crisp letters.
+    m_window->setFrame(m_renderer.render(m_drawingSize, m_window->devicePixelRatioF()));
 }
 
 } // namespace sorvane::lyrics
