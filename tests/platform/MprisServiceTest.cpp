@@ -277,7 +277,8 @@ TEST_F(MprisServiceTest, CapabilitiesThatChangeAreAnnouncedTogether)
     m_service.setVolume(0.25); // a marker: every signal before it has arrived with it
 
     ASSERT_TRUE(processEventsUntil([&] {
-        return !recorder.changes.isEmpty() && recorder.changes.last().second.contains(QStringLiteral("Volume"));
+        return !recorder.changes.isEmpty()
+            && recorder.changes.last().second.contains(QStringLiteral("Volume"));
     }));
     ASSERT_EQ(recorder.changes.size(), 3);
     EXPECT_EQ(recorder.changes[0].second, (QVariantMap { { QStringLiteral("CanPause"), false } }));

@@ -321,7 +321,8 @@ TEST(LyricsRenderer, DrawnAtTheDevicePixelRatio)
     for (int y = 0; y + 1 < pixels.height(); y += 2) {
         for (int x = 0; x + 1 < pixels.width(); x += 2) {
             const QRgb p = pixels.pixel(x, y);
-            mixedBlocks += p != pixels.pixel(x + 1, y) || p != pixels.pixel(x, y + 1) || p != pixels.pixel(x + 1, y + 1);
+            mixedBlocks += p != pixels.pixel(x + 1, y) || p != pixels.pixel(x, y + 1)
+                || p != pixels.pixel(x + 1, y + 1);
         }
     }
     EXPECT_GT(mixedBlocks, 200);

@@ -70,7 +70,8 @@ TEST(LyricsWindow, VisibleRegionOfAHiDpiFrameIsInWindowPixels)
         const char *name;
         QImage image;
     } cases[] = {
-        { "one device pixel makes a window pixel", withRatio(picture({ "...#", "....", "....", "#..." }), 2) },
+        { "one device pixel makes a window pixel",
+            withRatio(picture({ "...#", "....", "....", "#..." }), 2) },
         { "blank", withRatio(picture({ "....", "...." }), 2) },
         { "a rendered line", renderer.render(QSize(420, 90), 2.0) },
     };
