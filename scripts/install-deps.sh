@@ -9,6 +9,7 @@ packages=(
     # libraries
     qt6-base-dev qt6-svg-dev libqt6svg6 libmpv-dev libcurl4-openssl-dev ca-certificates
     libcpp-httplib-dev libx11-dev libxtst-dev libxext-dev libgl-dev libxcb-shape0-dev
+    libdbus-1-dev
     # runtime: fonts for Chinese text, X11 plugin deps
     fonts-noto-cjk libxcb-cursor0
     # demo catalogue: songs are synthesised and encoded at build time
