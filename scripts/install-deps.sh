@@ -11,6 +11,7 @@ packages=(
     libcpp-httplib-dev libx11-dev libxtst-dev libxext-dev libgl-dev libxcb-shape0-dev
     # the station's music library: tags, covers and lyrics of local files
     libtag1-dev
+    libdbus-1-dev
     # runtime: fonts for Chinese text, X11 plugin deps
     fonts-noto-cjk libxcb-cursor0
     # demo catalogue: songs are synthesised and encoded at build time

@@ -53,10 +53,10 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(double Volume READ volume WRITE setVolume)
     Q_PROPERTY(qlonglong Position READ position)
-    Q_PROPERTY(bool CanGoNext READ yes)
+    Q_PROPERTY(bool CanGoNext READ canGoNext)
     Q_PROPERTY(bool CanGoPrevious READ no)
-    Q_PROPERTY(bool CanPlay READ yes)
-    Q_PROPERTY(bool CanPause READ yes)
+    Q_PROPERTY(bool CanPlay READ canPlay)
+    Q_PROPERTY(bool CanPause READ canPause)
     Q_PROPERTY(bool CanSeek READ no)
     Q_PROPERTY(bool CanControl READ yes)
 
@@ -69,6 +69,9 @@ public:
     double volume() const;
     void setVolume(double volume);
     qlonglong position() const;
+    bool canGoNext() const;
+    bool canPlay() const;
+    bool canPause() const;
     bool yes() const { return true; }
     bool no() const { return false; }
 
@@ -77,7 +80,7 @@ public Q_SLOTS:
     void Previous() { } // CanGoPrevious is false
     void Pause();
     void PlayPause();
-    void Stop() { } // the program has pause and next but no stop of its own
+    void Stop();
     void Play();
     void Seek(qlonglong) { } // CanSeek is false
     void SetPosition(const QDBusObjectPath &, qlonglong) { }

@@ -108,6 +108,22 @@ void MprisPlayerAdaptor::Play()
 {
     Q_EMIT m_service->playRequested();
 }
+void MprisPlayerAdaptor::Stop()
+{
+    Q_EMIT m_service->stopRequested();
+}
+bool MprisPlayerAdaptor::canGoNext() const
+{
+    return m_service->capabilities().canGoNext;
+}
+bool MprisPlayerAdaptor::canPlay() const
+{
+    return m_service->capabilities().canPlay;
+}
+bool MprisPlayerAdaptor::canPause() const
+{
+    return m_service->capabilities().canPause;
+}
 
 MprisService::MprisService(QObject *parent)
     : QObject(parent)
@@ -195,6 +211,20 @@ void MprisService::setVolume(double volume)
     notifyPlayerChanged(QStringLiteral("Volume"), m_volume);
 }
 
+void MprisService::setCapabilities(const PlayerCapabilities &capabilities)
+{
+    QVariantMap changed;
+    if (capabilities.canPlay != m_capabilities.canPlay)
+        changed.insert(QStringLiteral("CanPlay"), capabilities.canPlay);
+    if (capabilities.canPause != m_capabilities.canPause)
+        changed.insert(QStringLiteral("CanPause"), capabilities.canPause);
+    if (capabilities.canGoNext != m_capabilities.canGoNext)
+        changed.insert(QStringLiteral("CanGoNext"), capabilities.canGoNext);
+    m_capabilities = capabilities;
+    if (!changed.isEmpty())
+        notifyPlayerChanged(changed);
+}
+
 void MprisService::setPositionProvider(std::function<qint64()> provider)
 {
     m_positionProvider = std::move(provider);
@@ -207,11 +237,16 @@ qint64 MprisService::position() const
 
 void MprisService::notifyPlayerChanged(const QString &property, const QVariant &value)
 {
+    notifyPlayerChanged(QVariantMap { { property, value } });
+}
+
+void MprisService::notifyPlayerChanged(const QVariantMap &changed)
+{
     if (!m_registered)
         return;
     QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(objectPath),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
-    signal << playerInterface << QVariantMap { { property, value } } << QStringList();
+    signal << playerInterface << changed << QStringList();
     m_bus.send(signal);
 }
 

@@ -14,6 +14,17 @@ class MprisPlayerAdaptor;
 
 enum class PlaybackStatus { Playing, Paused, Stopped };
 
+// What the player can do now; each change goes out as PropertiesChanged. Seeking and
+// going back are never possible (CanSeek and CanGoPrevious stay false).
+struct PlayerCapabilities
+{
+    bool canPlay = true;
+    bool canPause = true;
+    bool canGoNext = true;
+
+    bool operator==(const PlayerCapabilities &) const = default;
+};
+
 // What desktop media widgets show of the current song.
 struct TrackMetadata
 {
@@ -56,12 +67,15 @@ public:
     // The current song's length became known: updates mpris:length, same track id.
     void setLength(qint64 lengthUs);
     void setVolume(double volume); // clamped to 0..1
+    // CanPlay, CanPause and CanGoNext; one PropertiesChanged with the values that changed.
+    void setCapabilities(const PlayerCapabilities &capabilities);
     // Called whenever a client reads Position; returns microseconds.
     void setPositionProvider(std::function<qint64()> provider);
 
     PlaybackStatus playbackStatus() const { return m_status; }
     QVariantMap metadata() const { return m_metadata; }
     double volume() const { return m_volume; }
+    PlayerCapabilities capabilities() const { return m_capabilities; }
     qint64 position() const;
 
 Q_SIGNALS:
@@ -71,12 +85,16 @@ Q_SIGNALS:
     void pauseRequested();
     void playRequested();
     void playPauseRequested();
+    // Stop: the sound and the playback tick stop, the status becomes Stopped, and a
+    // later Play starts a new song.
+    void stopRequested();
     // A client set Volume; already clamped to 0..1. The program moves its volume
     // control and reports the result back through setVolume().
     void volumeRequested(double volume);
 
 private:
     void notifyPlayerChanged(const QString &property, const QVariant &value);
+    void notifyPlayerChanged(const QVariantMap &changed);
 
     MprisRootAdaptor *m_root;
     MprisPlayerAdaptor *m_player;
@@ -85,6 +103,7 @@ private:
     PlaybackStatus m_status = PlaybackStatus::Stopped;
     QVariantMap m_metadata;
     double m_volume = 1.0;
+    PlayerCapabilities m_capabilities;
     quint64 m_trackNumber = 0;
     std::function<qint64()> m_positionProvider;
 };

@@ -1,10 +1,13 @@
 #include "platform/RemoteCommands.h"
 
 #include <QDBusConnectionInterface>
-#include <QDBusError>
-#include <QDBusMessage>
 #include <QDBusReply>
 #include <QMetaObject>
+#include <QStringList>
+
+#include <cstdio>
+#include <dbus/dbus.h>
+#include <memory>
 
 namespace sorvane::platform {
 
@@ -105,23 +108,87 @@ std::optional<QString> remoteCommandForOption(QStringView option)
     return std::nullopt;
 }
 
-QString sendRemoteCommand(const QString &method, const QDBusConnection &bus, int timeoutMs)
+namespace {
+
+// libdbus handles, each released by its owner.
+struct ConnectionCloser
 {
-    if (!bus.isConnected())
+    void operator()(DBusConnection *connection) const
+    {
+        dbus_connection_close(connection); // a private connection must be closed before its last unref
+        dbus_connection_unref(connection);
+    }
+};
+struct MessageUnref
+{
+    void operator()(DBusMessage *message) const { dbus_message_unref(message); }
+};
+using Connection = std::unique_ptr<DBusConnection, ConnectionCloser>;
+using Message = std::unique_ptr<DBusMessage, MessageUnref>;
+
+class ErrorSlot
+{
+public:
+    ErrorSlot() { dbus_error_init(&m_error); }
+    ~ErrorSlot() { dbus_error_free(&m_error); }
+    ErrorSlot(const ErrorSlot &) = delete;
+    ErrorSlot &operator=(const ErrorSlot &) = delete;
+    DBusError *get() { return &m_error; }
+    bool isSet() const { return dbus_error_is_set(&m_error); }
+    bool is(const char *name) const { return dbus_error_has_name(&m_error, name); }
+    QString message() const { return QString::fromUtf8(m_error.message ? m_error.message : m_error.name); }
+
+private:
+    DBusError m_error;
+};
+
+} // namespace
+
+QString sendRemoteCommand(const QString &method, int timeoutMs)
+{
+    ErrorSlot error;
+    // A private connection: nothing of Qt's bus thread is involved, so a short-lived
+    // command-line process can end right after the reply.
+    Connection bus(dbus_bus_get_private(DBUS_BUS_SESSION, error.get()));
+    if (!bus)
         return QString::fromLatin1(kNotRunningMessage);
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        serviceName(), objectPath(), QString::fromLatin1(kRemoteInterface), method);
-    call.setAutoStartService(false);
-    const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage)
+    dbus_connection_set_exit_on_disconnect(bus.get(), false);
+    const QByteArray name = method.toUtf8();
+    Message call(dbus_message_new_method_call(
+        kRemoteServiceName, kRemoteObjectPath, kRemoteInterface, name.constData()));
+    if (!call)
+        return QStringLiteral("out of memory");
+    dbus_message_set_auto_start(call.get(), false);
+    const Message reply(
+        dbus_connection_send_with_reply_and_block(bus.get(), call.get(), timeoutMs, error.get()));
+    if (reply)
         return {};
-    const QDBusError error(reply);
     // With auto-start off the bus answers NameHasNoOwner; ServiceUnknown where it would
     // have looked for a service file.
-    if (error.type() == QDBusError::ServiceUnknown
-        || error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+    if (error.is(DBUS_ERROR_NAME_HAS_NO_OWNER) || error.is(DBUS_ERROR_SERVICE_UNKNOWN))
         return QString::fromLatin1(kNotRunningMessage);
-    return error.message().isEmpty() ? error.name() : error.message();
+    return error.isSet() ? error.message() : QStringLiteral("no reply");
+}
+
+std::optional<int> runRemoteCommandLine(int argc, char **argv)
+{
+    QStringList methods;
+    for (int i = 1; i < argc; ++i) {
+        if (const std::optional<QString> method = remoteCommandForOption(QString::fromLocal8Bit(argv[i])))
+            methods.append(*method);
+    }
+    if (methods.isEmpty())
+        return std::nullopt;
+    QString error;
+    for (const QString &method : std::as_const(methods)) {
+        error = sendRemoteCommand(method);
+        if (!error.isEmpty())
+            break;
+    }
+    if (error.isEmpty())
+        return 0;
+    std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+    return 1;
 }
 
 } // namespace sorvane::platform

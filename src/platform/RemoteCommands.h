@@ -67,12 +67,19 @@ std::optional<QString> remoteCommandForOption(QStringView option);
 // The text sendRemoteCommand() returns when no instance owns the name.
 inline constexpr const char *kNotRunningMessage = "Sorvane is not running";
 
-// Calls `method` on the running instance and waits for its reply, at most `timeoutMs`
-// (for the command-line side, which has nothing else to do meanwhile; never call it on
-// the running program's GUI thread). Returns an empty text on success, else the error:
-// kNotRunningMessage when no session bus is reachable or no instance owns the name (the
-// program is never started by the bus), otherwise the bus's error message.
-QString sendRemoteCommand(
-    const QString &method, const QDBusConnection &bus = QDBusConnection::sessionBus(), int timeoutMs = 5000);
+// Calls `method` on the running instance over a private connection to the session bus
+// and waits for its reply, at most `timeoutMs`: for the command-line side, which has
+// nothing else to do meanwhile; never call it on the running program's GUI thread. Needs
+// no QCoreApplication and leaves no thread behind. Returns an empty text on success,
+// else the error: kNotRunningMessage when no session bus is reachable or no instance
+// owns the name (the program is never started by the bus), otherwise the bus's message.
+QString sendRemoteCommand(const QString &method, int timeoutMs = 5000);
+
+// For main(), before it makes its QApplication: when the arguments hold command options
+// (see remoteCommandForOption()), sends them in their order to the running instance and
+// returns the exit code: 0 when each was answered, 1 after writing the first error as one
+// line to stderr. nullopt, with nothing done, when no argument is a command option: a
+// normal start.
+std::optional<int> runRemoteCommandLine(int argc, char **argv);
 
 } // namespace sorvane::platform

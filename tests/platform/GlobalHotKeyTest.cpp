@@ -1,4 +1,5 @@
 #include "platform/GlobalHotKey.h"
+#include "platform/DesktopSettings.h"
 
 #include "GuiTestApp.h"
 
@@ -204,4 +205,34 @@ TEST_F(GlobalHotKeyTest, KeyWithModifiersFiresOnlyWithThem)
     ASSERT_TRUE(processEventsUntil([&] { return spy.count() >= 2; }));
     EXPECT_EQ(spy.at(0).at(0).toInt(), shifted);
     EXPECT_EQ(spy.at(1).at(0).toInt(), plain);
+}
+
+// The keys a listener writes into sorvane.conf reach the grab as the keys they name.
+TEST_F(GlobalHotKeyTest, KeysFromTheSettingsFileFire)
+{
+    const struct
+    {
+        const char *text;
+        KeySym key;
+        KeySym held;
+    } cases[] = {
+        { "Ctrl+H", XK_h, XK_Control_L },
+        { "Shift+F12", XK_F12, XK_Shift_L },
+        { "Alt+1", XK_1, XK_Alt_L },
+        { "Pause", XK_Pause, NoSymbol },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto parsed = sorvane::platform::parseHotKey(QString::fromLatin1(c.text));
+        ASSERT_TRUE(parsed);
+        GlobalHotKey hotKey;
+        const int id = hotKey.registerHotKey(parsed->keySym, parsed->modifiers);
+        ASSERT_NE(id, 0);
+        QSignalSpy spy(&hotKey, &GlobalHotKey::activated);
+        m_other.tap(c.key); // without its modifiers it is an ordinary key
+        m_other.tap(c.key, c.held);
+        ASSERT_TRUE(processEventsUntil([&] { return spy.count() >= 1; }));
+        QTest::qWait(50);
+        EXPECT_EQ(spy.count(), c.held == NoSymbol ? 2 : 1);
+    }
 }

@@ -200,6 +200,7 @@ TEST_F(MprisServiceTest, RemoteCallsBecomeRequests)
         { playerInterface, "Pause", &MprisService::pauseRequested },
         { playerInterface, "Play", &MprisService::playRequested },
         { playerInterface, "PlayPause", &MprisService::playPauseRequested },
+        { playerInterface, "Stop", &MprisService::stopRequested },
     };
     std::vector<std::unique_ptr<QSignalSpy>> spies;
     for (const auto &c : cases)
@@ -262,6 +263,30 @@ TEST_F(MprisServiceTest, EveryChangeIsAnnouncedOnce)
     const QVariantMap meta
         = qdbus_cast<QVariantMap>(recorder.changes[2].second.value(QStringLiteral("Metadata")));
     EXPECT_EQ(meta.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("晴天"));
+}
+
+TEST_F(MprisServiceTest, CapabilitiesThatChangeAreAnnouncedTogether)
+{
+    ChangeRecorder recorder;
+    ASSERT_TRUE(m_client.bus().connect(service, path, propertiesInterface,
+        QStringLiteral("PropertiesChanged"), &recorder, SLOT(onChanged(QString, QVariantMap, QStringList))));
+
+    m_service.setCapabilities({ true, false, true }); // nothing plays: nothing to pause
+    m_service.setCapabilities({ true, false, true });
+    m_service.setCapabilities({ false, false, false });
+    m_service.setVolume(0.25); // a marker: every signal before it has arrived with it
+
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !recorder.changes.isEmpty()
+            && recorder.changes.last().second.contains(QStringLiteral("Volume"));
+    }));
+    ASSERT_EQ(recorder.changes.size(), 3);
+    EXPECT_EQ(recorder.changes[0].second, (QVariantMap { { QStringLiteral("CanPause"), false } }));
+    EXPECT_EQ(recorder.changes[1].second,
+        (QVariantMap { { QStringLiteral("CanPlay"), false }, { QStringLiteral("CanGoNext"), false } }));
+    EXPECT_EQ(m_client.property(playerInterface, QStringLiteral("CanPlay")), false);
+    EXPECT_EQ(m_client.property(playerInterface, QStringLiteral("CanGoNext")), false);
+    EXPECT_EQ(m_client.property(playerInterface, QStringLiteral("CanSeek")), false);
 }
 
 TEST(MprisServiceWithoutBus, RegistrationFailsQuietlyAndTheSettersStillWork)

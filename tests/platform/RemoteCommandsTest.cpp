@@ -2,6 +2,8 @@
 
 #include "GuiTestApp.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -21,14 +23,7 @@ namespace {
 std::string sendFromOtherConnection(const QString &method)
 {
     QString result;
-    std::unique_ptr<QThread> thread(QThread::create([&] {
-        const QString name = QStringLiteral("remote-command-client");
-        {
-            const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-            result = sendRemoteCommand(method, bus, 3000);
-        }
-        QDBusConnection::disconnectFromBus(name);
-    }));
+    std::unique_ptr<QThread> thread(QThread::create([&] { result = sendRemoteCommand(method, 3000); }));
     thread->start();
     EXPECT_TRUE(processEventsUntil([&] { return thread->isFinished(); }));
     thread->wait();
@@ -112,4 +107,46 @@ TEST(RemoteCommandOptions, OnlyTheFiveOptionsAreCommands)
     EXPECT_FALSE(remoteCommandForOption(u"--raise"));
     EXPECT_FALSE(remoteCommandForOption(u"next"));
     EXPECT_FALSE(remoteCommandForOption(u"--next=1"));
+}
+
+namespace {
+
+struct ClientRun
+{
+    int exitCode;
+    std::string standardError;
+};
+
+// The command line of a second process, as a desktop shortcut runs it.
+ClientRun runClient(const QStringList &arguments)
+{
+    QProcess client;
+    client.start(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/remote_command_client"), arguments);
+    EXPECT_TRUE(client.waitForStarted());
+    // The running side answers from this thread's event loop.
+    EXPECT_TRUE(processEventsUntil([&] { return client.state() == QProcess::NotRunning; }));
+    return { client.exitCode(), client.readAllStandardError().toStdString() };
+}
+
+} // namespace
+
+TEST(RemoteCommandLine, OptionsReachTheRunningProgramOrFailWithAMessage)
+{
+    guiApp();
+    const ClientRun none = runClient({ QStringLiteral("--next") });
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.standardError, "Sorvane is not running\n");
+
+    RemoteCommands commands;
+    ASSERT_TRUE(commands.registerOn());
+    QSignalSpy next(&commands, &RemoteCommands::nextRequested);
+    QSignalSpy quit(&commands, &RemoteCommands::quitRequested);
+    const ClientRun sent = runClient({ QStringLiteral("--next"), QStringLiteral("--quit") });
+    EXPECT_EQ(sent.exitCode, 0);
+    EXPECT_EQ(sent.standardError, "");
+    EXPECT_TRUE(processEventsUntil([&] { return next.count() == 1 && quit.count() == 1; }));
+
+    // Without a command option the program starts as usual.
+    EXPECT_EQ(runClient({ QStringLiteral("--verbose") }).exitCode, 2);
 }

@@ -208,7 +208,8 @@ void DesktopLyrics::redraw()
 void DesktopLyrics::render()
 {
     m_stale = false;
-    m_window->setFrame(m_renderer.render(m_drawingSize));
+    // At the window's device pixel ratio, so a HiDPI screen shows crisp letters.
+    m_window->setFrame(m_renderer.render(m_drawingSize, m_window->devicePixelRatioF()));
 }
 
 bool DesktopLyrics::eventFilter(QObject *watched, QEvent *event)

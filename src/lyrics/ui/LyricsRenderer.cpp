@@ -210,9 +210,13 @@ void LyricsRenderer::paint(QPainter &painter, QSize size) const
     }
 }
 
-QImage LyricsRenderer::render(QSize size) const
+QImage LyricsRenderer::render(QSize size, qreal devicePixelRatio) const
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (!(devicePixelRatio >= 1.0) || devicePixelRatio > 8.0)
+        devicePixelRatio = 1.0;
+    QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    // The painter then works in `size` units and the image's pixels are finer.
+    image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::transparent);
     if (!image.isNull()) {
         QPainter painter(&image);

@@ -95,8 +95,10 @@ public:
 
     // Paints the whole area of `size` onto `painter` (which should start transparent).
     void paint(QPainter &painter, QSize size) const;
-    // A fresh transparent image of `size` with paint() applied.
-    QImage render(QSize size) const;
+    // A fresh transparent image of `size` with paint() applied. With a `devicePixelRatio`
+    // above 1 (a HiDPI screen) the image holds size × ratio pixels and carries the ratio,
+    // so the letters are drawn at the screen's resolution instead of being enlarged.
+    QImage render(QSize size, qreal devicePixelRatio = 1.0) const;
 
 private:
     struct Fill

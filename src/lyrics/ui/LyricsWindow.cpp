@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -109,10 +110,43 @@ LyricsWindow::LyricsWindow(QWidget *parent)
     }
 }
 
+// A frame of a device pixel ratio above 1 as window pixels: opaque where any of the frame's
+// pixels under a window pixel has alpha, clear elsewhere.
+static QImage windowPixelsOf(const QImage &frame)
+{
+    const QImage argb = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const qreal ratio = frame.devicePixelRatio();
+    const QSize size = (QSizeF(argb.size()) / ratio).toSize();
+    QImage window(size, QImage::Format_ARGB32_Premultiplied);
+    window.fill(Qt::transparent);
+    for (int y = 0; y < size.height(); ++y) {
+        const int top = int(std::floor(y * ratio));
+        const int bottom = std::min(argb.height(), int(std::ceil((y + 1) * ratio)));
+        auto *out = reinterpret_cast<QRgb *>(window.scanLine(y));
+        for (int row = top; row < bottom; ++row) {
+            const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(row));
+            for (int x = 0; x < size.width(); ++x) {
+                if (out[x])
+                    continue;
+                const int right = std::min(argb.width(), int(std::ceil((x + 1) * ratio)));
+                for (int col = int(std::floor(x * ratio)); col < right; ++col) {
+                    if (qAlpha(line[col]) != 0) {
+                        out[x] = 0xff000000;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    return window;
+}
+
 QRegion LyricsWindow::visibleRegion(const QImage &frame)
 {
     if (frame.isNull())
         return {};
+    if (frame.devicePixelRatio() != 1.0)
+        return visibleRegion(windowPixelsOf(frame));
     const QImage argb = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int width = argb.width();
     // Built straight in QRegion's own form (bands of equal rows, runs left to right, no

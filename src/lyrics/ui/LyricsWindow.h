@@ -35,7 +35,8 @@ public:
     void setNoClose(bool on) { m_noClose = on; }
     bool noClose() const { return m_noClose; }
 
-    // The pixels of `frame` whose alpha is above 0.
+    // The pixels of `frame` whose alpha is above 0, in window coordinates: for a frame of
+    // a device pixel ratio above 1, each window pixel with any such pixel of the frame.
     static QRegion visibleRegion(const QImage &frame);
 
 protected:

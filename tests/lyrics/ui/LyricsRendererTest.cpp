@@ -325,6 +325,41 @@ TEST(LyricsRenderer, ChineseLineIsDrawnWithTheBuiltInLook)
     EXPECT_GT(ink.height(), 30);
 }
 
+// On a HiDPI screen the line is drawn at the screen's resolution: twice the pixels in the
+// same place, with detail a 1× picture enlarged would not have.
+TEST(LyricsRenderer, DrawnAtTheDevicePixelRatio)
+{
+    LyricsRenderer r;
+    r.setText(QStringLiteral("芳草碧连天 Sorvane"), 40);
+    const QImage single = r.render(kArea);
+    const QImage dense = r.render(kArea, 2.0);
+    ASSERT_EQ(dense.size(), kArea * 2);
+    EXPECT_EQ(dense.devicePixelRatio(), 2.0);
+
+    const QRect ink = inkBounds(single);
+    const QRect denseInk = inkBounds(dense);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_NEAR(denseInk.left(), 2 * ink.left(), 3);
+    EXPECT_NEAR(denseInk.right(), 2 * ink.right() + 1, 3);
+    EXPECT_NEAR(denseInk.top(), 2 * ink.top(), 3);
+    EXPECT_NEAR(denseInk.bottom(), 2 * ink.bottom() + 1, 3);
+
+    // An enlarged picture consists of 2×2 blocks of one colour; a crisp one does not.
+    const QImage pixels = straight(dense);
+    int mixedBlocks = 0;
+    for (int y = 0; y + 1 < pixels.height(); y += 2) {
+        for (int x = 0; x + 1 < pixels.width(); x += 2) {
+            const QRgb p = pixels.pixel(x, y);
+            mixedBlocks += p != pixels.pixel(x + 1, y) || p != pixels.pixel(x, y + 1)
+                || p != pixels.pixel(x + 1, y + 1);
+        }
+    }
+    EXPECT_GT(mixedBlocks, 200);
+
+    // A nonsense ratio draws at 1×.
+    EXPECT_EQ(r.render(kArea, 0.0).size(), kArea);
+}
+
 TEST(LyricsRenderer, NoFontAtSizeZeroSoNoText)
 {
     LyricsRenderer r;

@@ -42,6 +42,48 @@ QImage picture(const std::vector<std::string> &rows)
     return image;
 }
 
+// A frame drawn at a device pixel ratio, plainly: the window pixels that have any frame
+// pixel with alpha under them.
+QRegion windowPixelByPixel(const QImage &frame)
+{
+    const int ratio = int(frame.devicePixelRatio());
+    QRegion region;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (qAlpha(frame.pixel(x, y)) != 0)
+                region += QRect(x / ratio, y / ratio, 1, 1);
+    return region;
+}
+
+QImage withRatio(QImage image, qreal ratio)
+{
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+TEST(LyricsWindow, VisibleRegionOfAHiDpiFrameIsInWindowPixels)
+{
+    LyricsRenderer renderer;
+    renderer.setText(QStringLiteral("芳草碧连天 Sorvane"), 40);
+    const struct
+    {
+        const char *name;
+        QImage image;
+    } cases[] = {
+        { "one device pixel makes a window pixel",
+            withRatio(picture({ "...#", "....", "....", "#..." }), 2) },
+        { "blank", withRatio(picture({ "....", "...." }), 2) },
+        { "a rendered line", renderer.render(QSize(420, 90), 2.0) },
+    };
+    for (const auto &c : cases) {
+        const QRegion region = LyricsWindow::visibleRegion(c.image);
+        EXPECT_TRUE(region.xored(windowPixelByPixel(c.image)).isEmpty()) << c.name;
+        EXPECT_TRUE(QRect(QPoint(), c.image.deviceIndependentSize().toSize()).contains(region.boundingRect())
+            || region.isEmpty())
+            << c.name;
+    }
+}
+
 TEST(LyricsWindow, VisibleRegionHoldsExactlyThePixelsWithAlpha)
 {
     LyricsRenderer renderer;
