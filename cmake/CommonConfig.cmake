@@ -26,15 +26,6 @@ if(SORVANE_FUZZ)
     target_link_options(sorvane_common INTERFACE -fsanitize=address,undefined)
 endif()
 
-# Adds a subdirectory only once it exists, so the tree can grow subsystem by subsystem.
-macro(sorvane_add_subdirectories)
-    foreach(_dir ${ARGN})
-        if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/CMakeLists.txt")
-            add_subdirectory(${_dir})
-        endif()
-    endforeach()
-endmacro()
-
 # Registers a GoogleTest executable with CTest. LABELS: core (no display), gui, e2e.
 # GUI and end-to-end tests get their own X server and session bus.
 function(sorvane_add_test name)
@@ -57,18 +48,10 @@ function(sorvane_add_test name)
         ENVIRONMENT "SORVANE_MPV_OPTIONS=ao=null;SORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR};${T_ENV}")
 endfunction()
 
-# `cmake --build <dir> --target format` formats every C++ file of the tree with the
-# repository's .clang-format.
-find_program(CLANG_FORMAT_EXECUTABLE NAMES clang-format clang-format-14)
-if(CLANG_FORMAT_EXECUTABLE)
-    file(GLOB_RECURSE _sorvane_format_sources CONFIGURE_DEPENDS
-        "${PROJECT_SOURCE_DIR}/src/*.cpp" "${PROJECT_SOURCE_DIR}/src/*.h"
-        "${PROJECT_SOURCE_DIR}/tests/*.cpp" "${PROJECT_SOURCE_DIR}/tests/*.h"
-        "${PROJECT_SOURCE_DIR}/tools/*.cpp" "${PROJECT_SOURCE_DIR}/tools/*.h"
-        "${PROJECT_SOURCE_DIR}/bench/*.cpp" "${PROJECT_SOURCE_DIR}/fuzz/*.cpp")
-    add_custom_target(format
-        COMMAND "${CLANG_FORMAT_EXECUTABLE}" -i ${_sorvane_format_sources}
-        WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
-        COMMENT "Formatting the sources with clang-format"
-        VERBATIM)
-endif()
+# `cmake --build <dir> --target format` formats every C++ file git tracks with the
+# repository's .clang-format; scripts/check-format.sh without --fix only checks.
+add_custom_target(format
+    COMMAND "${PROJECT_SOURCE_DIR}/scripts/check-format.sh" --fix
+    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+    COMMENT "Formatting the sources with clang-format"
+    VERBATIM)
