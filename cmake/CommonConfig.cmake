@@ -8,12 +8,17 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
     set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
 endif()
 
+# The application's id: the names of its desktop file and AppStream metadata, its
+# MPRIS desktop entry and the desktop file name the windows carry.
+set(SORVANE_APP_ID io.github.sorvane.Sorvane)
+
 add_library(sorvane_common INTERFACE)
 target_compile_features(sorvane_common INTERFACE cxx_std_20)
 target_compile_options(sorvane_common INTERFACE -Wall -Wextra -Wno-unused-parameter)
 target_include_directories(sorvane_common INTERFACE "${PROJECT_SOURCE_DIR}/src")
 target_compile_definitions(sorvane_common INTERFACE
     SORVANE_VERSION="${PROJECT_VERSION}"
+    SORVANE_APP_ID="${SORVANE_APP_ID}"
     QT_NO_KEYWORDS)
 
 if(SORVANE_SANITIZE)

@@ -66,7 +66,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("sorvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Sorvane"));
     QApplication::setApplicationVersion(QStringLiteral(SORVANE_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("sorvane"));
+    QApplication::setDesktopFileName(QStringLiteral(SORVANE_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/sorvane.svg")));
     parser.process(app);
 
