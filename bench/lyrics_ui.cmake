@@ -1,4 +1,4 @@
-if(TARGET sorvane_lyrics_ui)
+if(SORVANE_BUILD_GUI)
     sorvane_add_bench(lyrics_ui_bench
         SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/lyrics_ui/DesktopLyricsBench.cpp"
         LIBS sorvane_lyrics_ui)

@@ -8,12 +8,17 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
     set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
 endif()
 
+# The application's id: the names of its desktop file and AppStream metadata, its
+# MPRIS desktop entry and the desktop file name the windows carry.
+set(SORVANE_APP_ID io.github.sorvane.Sorvane)
+
 add_library(sorvane_common INTERFACE)
 target_compile_features(sorvane_common INTERFACE cxx_std_20)
 target_compile_options(sorvane_common INTERFACE -Wall -Wextra -Wno-unused-parameter)
 target_include_directories(sorvane_common INTERFACE "${PROJECT_SOURCE_DIR}/src")
 target_compile_definitions(sorvane_common INTERFACE
     SORVANE_VERSION="${PROJECT_VERSION}"
+    SORVANE_APP_ID="${SORVANE_APP_ID}"
     QT_NO_KEYWORDS)
 
 if(SORVANE_SANITIZE)
@@ -25,15 +30,6 @@ if(SORVANE_FUZZ)
     target_compile_options(sorvane_common INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
     target_link_options(sorvane_common INTERFACE -fsanitize=address,undefined)
 endif()
-
-# Adds a subdirectory only once it exists, so the tree can grow subsystem by subsystem.
-macro(sorvane_add_subdirectories)
-    foreach(_dir ${ARGN})
-        if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/CMakeLists.txt")
-            add_subdirectory(${_dir})
-        endif()
-    endforeach()
-endmacro()
 
 # Registers a GoogleTest executable with CTest. LABELS: core (no display), gui, e2e.
 # GUI and end-to-end tests get their own X server and session bus.
@@ -57,18 +53,10 @@ function(sorvane_add_test name)
         ENVIRONMENT "SORVANE_MPV_OPTIONS=ao=null;SORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR};${T_ENV}")
 endfunction()
 
-# `cmake --build <dir> --target format` formats every C++ file of the tree with the
-# repository's .clang-format.
-find_program(CLANG_FORMAT_EXECUTABLE NAMES clang-format clang-format-14)
-if(CLANG_FORMAT_EXECUTABLE)
-    file(GLOB_RECURSE _sorvane_format_sources CONFIGURE_DEPENDS
-        "${PROJECT_SOURCE_DIR}/src/*.cpp" "${PROJECT_SOURCE_DIR}/src/*.h"
-        "${PROJECT_SOURCE_DIR}/tests/*.cpp" "${PROJECT_SOURCE_DIR}/tests/*.h"
-        "${PROJECT_SOURCE_DIR}/tools/*.cpp" "${PROJECT_SOURCE_DIR}/tools/*.h"
-        "${PROJECT_SOURCE_DIR}/bench/*.cpp" "${PROJECT_SOURCE_DIR}/fuzz/*.cpp")
-    add_custom_target(format
-        COMMAND "${CLANG_FORMAT_EXECUTABLE}" -i ${_sorvane_format_sources}
-        WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
-        COMMENT "Formatting the sources with clang-format"
-        VERBATIM)
-endif()
+# `cmake --build <dir> --target format` formats every C++ file git tracks with the
+# repository's .clang-format; scripts/check-format.sh without --fix only checks.
+add_custom_target(format
+    COMMAND "${PROJECT_SOURCE_DIR}/scripts/check-format.sh" --fix
+    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+    COMMENT "Formatting the sources with clang-format"
+    VERBATIM)

@@ -29,6 +29,10 @@ packages=(
     python3 mpv linux-perf
     # fuzzing and sanitizers
     clang-14 libclang-rt-14-dev
+    # formatting check
+    clang-format-14
+    # packaging: manual pages from --help, the .deb and its checkers
+    file help2man lintian appstream desktop-file-utils
 )
 
 missing=()

@@ -67,7 +67,7 @@ int main(int argc, char **argv)
     // No application display name: Qt would append it to every window caption, and the
     // main window's caption is exactly "SorvaneV1.5" or the song's title and artist.
     QApplication::setApplicationVersion(QStringLiteral(SORVANE_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("sorvane"));
+    QApplication::setDesktopFileName(QStringLiteral(SORVANE_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/sorvane.svg")));
     parser.process(app);
 

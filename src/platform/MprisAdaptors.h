@@ -29,7 +29,7 @@ public:
     bool canRaise() const { return true; }
     bool hasTrackList() const { return false; }
     QString identity() const { return QStringLiteral("Sorvane"); }
-    QString desktopEntry() const { return QStringLiteral("sorvane"); }
+    QString desktopEntry() const { return QStringLiteral(SORVANE_APP_ID); }
     QStringList supportedUriSchemes() const { return {}; }
     QStringList supportedMimeTypes() const { return {}; }
 

@@ -131,7 +131,7 @@ TEST_F(MprisServiceTest, AnnouncesItselfAndWhatItCanDo)
         QVariant expected;
     } cases[] = {
         { rootInterface, "Identity", QStringLiteral("Sorvane") },
-        { rootInterface, "DesktopEntry", QStringLiteral("sorvane") },
+        { rootInterface, "DesktopEntry", QStringLiteral("io.github.sorvane.Sorvane") },
         { rootInterface, "CanQuit", true },
         { rootInterface, "CanRaise", true },
         { playerInterface, "PlaybackStatus", QStringLiteral("Stopped") },

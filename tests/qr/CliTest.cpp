@@ -145,6 +145,22 @@ TEST(SorvaneQrTool, BadArgumentsExit1)
     }
 }
 
+TEST(SorvaneQrTool, HelpAndVersionOnStdoutUnlessAfterDoubleDash)
+{
+    const ToolRun help = runTool({ "--level", "H", "--help" });
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: sorvane-qr", 0), 0u);
+    EXPECT_TRUE(help.err.empty());
+
+    const ToolRun version = runTool({ "--version" });
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "sorvane-qr " SORVANE_VERSION "\n");
+
+    const ToolRun text = runTool({ "--matrix", "--", "--help" });
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_EQ(text.out.rfind("version 1 level L", 0), 0u);
+}
+
 TEST(SorvaneQrTool, EncoderErrorsExit2)
 {
     const ToolRun tooLong = runTool({ "--level", "H", std::string(1274, 'a') });

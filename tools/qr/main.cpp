@@ -1,6 +1,7 @@
 // sorvane-qr: the program's QR encoder on the command line.
 //
 //   sorvane-qr [--level L|M|Q|H] [--size W[xH]] [--out FILE] [--matrix] TEXT
+//   sorvane-qr --help | --version
 //
 // TEXT (UTF-8) is encoded as the program encodes a share link. Without --matrix the BMP
 // picture goes to FILE or stdout; with --matrix stdout gets "version V level X mask M"
@@ -22,8 +23,29 @@ namespace {
 constexpr std::string_view kUsage
     = "usage: sorvane-qr [--level L|M|Q|H] [--size W[xH]] [--out FILE] [--matrix] TEXT\n";
 
+// Every option, for --help and the manual page made from it.
+constexpr std::string_view kHelp
+    = "Usage: sorvane-qr [OPTION]... TEXT\n"
+      "Write the QR code of TEXT as Sorvane makes it for a share link: a 24-bit BMP picture\n"
+      "on standard output or in FILE, or with --matrix the symbol's modules as text.\n"
+      "TEXT is UTF-8 and is encoded in GB18030 bytes, as the program encodes a link.\n"
+      "\n"
+      "Options:\n"
+      "  --level L|M|Q|H  error correction level (default L)\n"
+      "  --size W[xH]     picture width and height in pixels, each 1 to 4096; W alone\n"
+      "                   makes a square (default 100x100)\n"
+      "  --out FILE       write the picture to FILE instead of standard output\n"
+      "  --matrix         print \"version V level X mask M\", then one line per module row\n"
+      "                   ('#' dark, '.' light, no quiet zone) instead of a picture\n"
+      "  --               end of options: the next argument is TEXT even if it starts\n"
+      "                   with '-'\n"
+      "  -h, --help       print this help and exit\n"
+      "  --version        print the version and exit\n";
+
 struct Options
 {
+    bool help = false;
+    bool version = false;
     std::string level = "L";
     int width = 100;
     int height = 100;
@@ -73,6 +95,12 @@ std::optional<Options> parseArguments(int argc, char **argv)
         };
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
+        } else if (!optionsEnded && (arg == "--help" || arg == "-h")) {
+            options.help = true;
+            return options;
+        } else if (!optionsEnded && arg == "--version") {
+            options.version = true;
+            return options;
         } else if (!optionsEnded && arg == "--level") {
             const auto v = value();
             if (!v || !validLevel(*v))
@@ -153,6 +181,10 @@ int main(int argc, char **argv)
         std::fputs(kUsage.data(), stderr);
         return 1;
     }
+    if (options->help)
+        return writeAll(stdout, kHelp.data(), kHelp.size()) ? 0 : 1;
+    if (options->version)
+        return std::printf("sorvane-qr %s\n", SORVANE_VERSION) > 0 && std::fflush(stdout) == 0 ? 0 : 1;
     try {
         const sorvane::text::GbString content = sorvane::text::utf8ToGb(options->text);
         return options->matrix ? printMatrix(content, options->level) : writePicture(content, *options);

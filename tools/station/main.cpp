@@ -22,15 +22,20 @@ namespace {
 
 constexpr const char *kUsage
     = "usage: sorvane-station [--port N] [--catalogue DIR | --library DIR] [--delay-ms N]\n"
-      "                       [--control] [--quiet] [--exit-with-parent]\n"
-      "  --port N            port on 127.0.0.1; 0 (the default) takes a free one\n"
+      "                       [--control] [--quiet] [--exit-with-parent]\n";
+
+// Every option, for --help (and the manual page made from it) and after a bad argument.
+constexpr const char *kOptions
+    = "  --port N            port on 127.0.0.1; 0 (the default) takes a free one\n"
       "  --catalogue DIR     folder with catalogue.ini (default: the demo catalogue)\n"
       "  --library DIR       serve the music files under DIR instead of a catalogue\n"
-      "  --delay-ms N        wait N ms before every reply (at most 600000)\n"
+      "  --delay-ms N        wait N ms (0 to 600000) before every reply\n"
       "  --control           serve the /_station/ addresses that set faults and delays and\n"
       "                      read the log (for tests: any local program could use them)\n"
       "  --quiet             do not log requests on stderr\n"
-      "  --exit-with-parent  stop when the process that started this one ends\n";
+      "  --exit-with-parent  stop when the process that started this one ends\n"
+      "  -h, --help          print this help and exit\n"
+      "  --version           print the version and exit\n";
 
 bool parseNumber(const char *text, int low, int high, int &out)
 {
@@ -78,10 +83,16 @@ int main(int argc, char **argv)
             if (getppid() == 1)
                 return 0; // the parent is already gone
         } else if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+            std::printf("Usage: sorvane-station [OPTION]...\n"
+                        "Serve a catalogue of songs as the radio service and its music site on 127.0.0.1\n"
+                        "until SIGINT, SIGTERM or SIGHUP, for tests and the player's demo mode.\n\nOptions:\n%s",
+                        kOptions);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("sorvane-station %s\n", SORVANE_VERSION);
             return 0;
         } else {
-            std::fprintf(stderr, "sorvane-station: bad argument \"%s\"\n%s", arg.c_str(), kUsage);
+            std::fprintf(stderr, "sorvane-station: bad argument \"%s\"\n%s%s", arg.c_str(), kUsage, kOptions);
             return 2;
         }
     }
