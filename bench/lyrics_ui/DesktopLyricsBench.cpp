@@ -2,6 +2,7 @@
 // second): the whole 1920 × 150 frame drawn afresh, and the window shape taken from it.
 #include "lyrics/ui/LyricsRenderer.h"
 #include "lyrics/ui/LyricsWindow.h"
+#include "text/Encoding.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -30,6 +31,22 @@ void BM_RenderLine(benchmark::State &state)
         benchmark::DoNotOptimize(renderer.render(kFrame));
 }
 BENCHMARK(BM_RenderLine)->Unit(benchmark::kMillisecond);
+
+// A hostile reply's 1 MB lyric line (or one from anywhere else): converted and drawn,
+// as a line change does it. Only what the frame can show may be laid out.
+void BM_RenderHugeLine(benchmark::State &state)
+{
+    app();
+    std::string line;
+    for (int i = 0; i < 500000; ++i)
+        line += "\xD6\xD0"; // 中
+    sorvane::lyrics::LyricsRenderer renderer;
+    for (auto _ : state) {
+        renderer.setText(QString::fromStdU16String(sorvane::text::gbToUtf16(line)));
+        benchmark::DoNotOptimize(renderer.render(kFrame));
+    }
+}
+BENCHMARK(BM_RenderHugeLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_WindowShape(benchmark::State &state)
 {

@@ -87,7 +87,8 @@ void BM_LoadAndSaveHugeRowCount(benchmark::State &state)
     std::uintmax_t saved = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << "[Rect]\r\nRows=100000\r\nCols=64\r\n[Cols]\r\n";
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            << "[Rect]\r\nRows=100000\r\nCols=64\r\n[Cols]\r\n";
         state.ResumeTiming();
         ListModel list(favouriteColumns());
         if (!loadListFile(list, path))

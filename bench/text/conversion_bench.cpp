@@ -26,8 +26,7 @@ std::string chineseText(std::size_t size)
     return out;
 }
 
-template <std::string (*Make)(std::size_t)>
-void BM_GbToUtf8(benchmark::State &state)
+template <std::string (*Make)(std::size_t)> void BM_GbToUtf8(benchmark::State &state)
 {
     const std::string input = Make(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)

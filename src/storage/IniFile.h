@@ -27,7 +27,7 @@
 // file is kept and written as the bytes it holds.
 //
 // Any input parses, however malformed, binary or large, in time linear in its size and in
-// memory of the file's size plus at most 16 bytes per line, with these caps: a line longer
+// memory of the file's size plus a few dozen bytes per indexed line, with these caps: a line longer
 // than kMaxLineBytes is kept but is neither a header nor a key; after kMaxSections
 // sections or kMaxLines lines the rest of the file is kept unread and written back as it
 // was (its line ends made CRLF). Not thread-safe: one document belongs to one thread at a

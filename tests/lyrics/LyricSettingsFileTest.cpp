@@ -47,6 +47,25 @@ TEST(LyricSettingsFile, WritesTheNineKeysInOrderAndTheSameFileTwice)
     EXPECT_EQ(loaded.value(), s);
 }
 
+// A settings file a listener saved from a UTF-8 editor: read as UTF-8, and written back in
+// UTF-8 byte for byte when nothing changed.
+TEST(LyricSettingsFile, Utf8EditedFileIsReadAndKeptInUtf8)
+{
+    const std::string utf8 = "[GECI]\r\n字体型号=1\r\n字体大小=2\r\n字体加粗=真\r\n字体选中=假\r\n"
+                             "字体下划线=真\r\n文字颜色1=255\r\n文字颜色2=0\r\n文字颜色3=65280\r\n文字渐变=2\r\n";
+    TempDir dir;
+    const auto path = dir / kLyricSettingsFileName;
+    writeBytes(path, utf8);
+    const auto loaded = loadLyricSettingsFile(path);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->字体大小, 2);
+    EXPECT_TRUE(loaded->字体加粗);
+    EXPECT_TRUE(loaded->字体下划线);
+    EXPECT_EQ(loaded->颜色选择器3, 65280);
+    ASSERT_TRUE(saveLyricSettingsFile(loaded.value(), path));
+    EXPECT_EQ(readBytes(path), utf8);
+}
+
 TEST(LyricSettingsFile, FontIndicesSelectNameAndSize)
 {
     const LyricSettings s = settingsFrom("字体大小=3\n字体型号=2\n");
