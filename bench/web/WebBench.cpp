@@ -1,14 +1,18 @@
 // Costs of the web layer on loopback: what a synchronous service request adds to the
-// GUI thread's wait, and what merging a cookie-heavy reply costs.
+// GUI thread's wait, what the same requests cost through the transfer worker (one, and a
+// burst of them at once), and what merging a cookie-heavy reply costs.
 #include "web/CookieStore.h"
 #include "web/CurlGlobal.h"
 #include "web/Download.h"
 #include "web/HttpRequest.h"
+#include "web/TransferWorker.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -71,6 +75,30 @@ void BM_Download(benchmark::State &state)
         benchmark::DoNotOptimize(sorvane::web::download(url));
 }
 BENCHMARK(BM_Download)->Unit(benchmark::kMicrosecond);
+
+// range(0) service requests started at once on the worker, until the last answer came.
+void BM_WorkerRequests(benchmark::State &state)
+{
+    LocalServer server;
+    sorvane::web::TransferWorker worker;
+    const std::string url = server.url("/j/v2/playlist");
+    std::mutex mutex;
+    std::condition_variable cv;
+    for (auto _ : state) {
+        int left = static_cast<int>(state.range(0));
+        for (int i = 0; i < state.range(0); ++i) {
+            worker.getText(url, [&](std::optional<sorvane::text::GbString> text) {
+                benchmark::DoNotOptimize(text);
+                std::lock_guard lock(mutex);
+                --left;
+                cv.notify_one();
+            });
+        }
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return left == 0; });
+    }
+}
+BENCHMARK(BM_WorkerRequests)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 // A reply with range(0) cookies, merged into an empty store and again into the full one.
 // 14000 lines is about the most a reply can carry under kMaxHeaderBytes.

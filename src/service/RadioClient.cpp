@@ -10,17 +10,6 @@
 
 namespace sorvane::service {
 
-namespace {
-
-// True when `finalUrl` lies on the origin of `base`.
-bool sameSite(std::string_view finalUrl, std::string_view base)
-{
-    const auto at = originOf(finalUrl);
-    return at && at == originOf(base);
-}
-
-} // namespace
-
 struct RadioClient::Impl
 {
     // The `done` of every live ticket, kept and run on the owning thread only. Results
@@ -142,15 +131,14 @@ RadioClient::Ticket RadioClient::similarChannel(
     if (!page)
         return d.answer(std::move(done), text::GbString());
     const Ticket ticket = d.track(std::move(done));
-    d.live->at(ticket).transfer = d.worker.download(*page,
-        [&d, ticket, musicBase = d.endpoints.musicBase](
-            std::optional<std::string> bytes, std::string finalUrl) {
-            // A redirect may lead anywhere; only the music site's own page names the channel.
-            text::GbString id;
-            if (bytes && sameSite(finalUrl, musicBase))
-                id = parseSimilarChannelId(text::toGb(*bytes, "utf-8"));
-            d.deliver<text::GbString>(ticket, std::move(id));
-        });
+    // Redirects stay on the music site: only its own page names the channel.
+    d.live->at(ticket).transfer = d.worker.download(
+        *page,
+        [&d, ticket](std::optional<std::string> bytes) {
+            d.deliver<text::GbString>(
+                ticket, bytes ? parseSimilarChannelId(text::toGb(*bytes, "utf-8")) : text::GbString());
+        },
+        web::TransferWorker::Redirects::SameSite);
     return ticket;
 }
 
@@ -160,10 +148,9 @@ RadioClient::Ticket RadioClient::cover(const text::GbString &address, std::funct
     if (!isWebAddress(address))
         return d.answer(std::move(done), std::string());
     const Ticket ticket = d.track(std::move(done));
-    d.live->at(ticket).transfer
-        = d.worker.download(address, [&d, ticket](std::optional<std::string> bytes, std::string) {
-              d.deliver<std::string>(ticket, bytes.value_or(std::string()));
-          });
+    d.live->at(ticket).transfer = d.worker.download(address, [&d, ticket](std::optional<std::string> bytes) {
+        d.deliver<std::string>(ticket, bytes.value_or(std::string()));
+    });
     return ticket;
 }
 

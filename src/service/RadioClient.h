@@ -12,6 +12,19 @@
 // posted. The destructor cancels everything and joins the worker within a fraction of a
 // second, whatever the network does.
 //
+// The `post` function is called on the worker thread (and, for an answer that needs no
+// request, inside the call that asked), so it must be safe to call from any thread; what
+// it refers to must outlive the client. A result posted but not yet run when the client goes finds no
+// ticket and runs nothing.
+//
+// Each request runs under the web layer's rules (web/TransferWorker.h, web/Limits.h):
+// kConnectTimeout to connect and kRequestTimeout for the whole request, each request on
+// its own; http and https only; at most kMaxRedirects redirects; replies up to kMaxReplyBytes (service) or
+// kMaxDownloadBytes (album page, cover). Service requests are plain GETs with no header of their own, their
+// replies decoded from the charset they declare into GB18030; the album page and the
+// cover are downloads (HTTP/1.0 with download()'s user agent), the page read as UTF-8.
+// Many requests run at once: a slow one never holds back another.
+//
 // Errors: nothing throws. A failed request (no connection, time-out, error status where
 // the reader needs a body, reply over the size limits of web/Limits.h, an address that is
 // not a web address) gives the empty value of its result, which the caller treats as the
@@ -49,16 +62,19 @@ public:
     // A playlist of the channel: its first song (parseSong); every field empty on failure.
     Ticket firstSong(const text::GbString &channelId, std::function<void(Song)> done);
     // The lyric reply of a song, as LyricLookup reads it; empty on failure. Callers never
-    // ask without a song id.
-    Ticket lyrics(const text::GbString &sid, const text::GbString &ssid,
-        std::function<void(text::GbString)> done);
+    // ask without a song id; an empty `sid` is answered empty without a request.
+    Ticket lyrics(
+        const text::GbString &sid, const text::GbString &ssid, std::function<void(text::GbString)> done);
     // The song page: the share link of the song (shareLink with parseShareChannelId).
-    Ticket shareLink(const text::GbString &sid, const text::GbString &ssid, std::function<void(std::string)> done);
+    // When the page cannot be had the link is still made, with an empty channel id.
+    Ticket shareLink(
+        const text::GbString &sid, const text::GbString &ssid, std::function<void(std::string)> done);
     // The album page on the music site: the similar-songs channel id
-    // (parseSimilarChannelId), empty on failure or when the album link leads off the site.
+    // (parseSimilarChannelId), empty on failure or when the album link leads off the site
+    // (no request is made then) or a redirect leads off it (never followed).
     Ticket similarChannel(const text::GbString &albumLink, std::function<void(text::GbString)> done);
     // A cover picture's bytes (a download), empty on failure or when the address is not a
-    // web address.
+    // web address (isWebAddress of service/Urls.h; no request is made then).
     Ticket cover(const text::GbString &address, std::function<void(std::string)> done);
 
     // Aborts one request; see above. Unknown or finished tickets are ignored.

@@ -117,6 +117,38 @@ bool isWebUrl(std::string_view url)
     return equalsIgnoreCase(scheme.get(), "http") || equalsIgnoreCase(scheme.get(), "https");
 }
 
+namespace {
+
+// Scheme, host and port of a web address, each in lower case; empty when it is none.
+std::string originKey(std::string_view url)
+{
+    if (!isWebUrl(url))
+        return {};
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    const std::string text(url);
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
+        return {};
+    std::string key;
+    for (const CURLUPart part : { CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT }) {
+        char *raw = nullptr;
+        if (curl_url_get(parsed.get(), part, &raw, CURLU_DEFAULT_PORT) != CURLUE_OK)
+            return {};
+        const std::unique_ptr<char, CharDeleter> value(raw);
+        for (const char *c = value.get(); *c; ++c)
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+        key += '\n';
+    }
+    return key;
+}
+
+} // namespace
+
+bool sameOrigin(std::string_view a, std::string_view b)
+{
+    const std::string key = originKey(a);
+    return !key.empty() && key == originKey(b);
+}
+
 std::string charsetOf(std::string_view contentType)
 {
     std::string_view rest = contentType;
@@ -215,7 +247,7 @@ TransferSetup::TransferSetup(CURL *easy, const TransferSpec &spec)
     bool ok = curl_easy_setopt(easy, CURLOPT_URL, spec.url.c_str()) == CURLE_OK
         && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
         && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK
-        && curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, spec.followRedirects ? 1L : 0L) == CURLE_OK
         && curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK
         && curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK
         && curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK
@@ -310,6 +342,9 @@ TransferReply TransferSetup::finish(CURLcode result)
     char *effective = nullptr;
     if (curl_easy_getinfo(m_easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         reply.effectiveUrl = effective;
+    char *redirect = nullptr;
+    if (curl_easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
+        reply.redirectUrl = redirect;
     reply.complete = true;
     reply.status = status;
     reply.statusText = reasonPhrase(sink.statusLine);

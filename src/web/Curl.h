@@ -39,6 +39,10 @@ using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 // True for an absolute http:// or https:// address that libcurl can parse.
 bool isWebUrl(std::string_view url);
 
+// True when both are web addresses (see isWebUrl) with the same scheme, host and port
+// (the scheme's default when none is given), in any case.
+bool sameOrigin(std::string_view a, std::string_view b);
+
 // The character set a Content-Type value names in its "charset" parameter (any case,
 // quoted or not); empty when it names none.
 std::string charsetOf(std::string_view contentType);
@@ -52,6 +56,8 @@ struct TransferSpec
     std::optional<std::string> body;
     std::vector<std::string> headers; // whole "Name: value" lines
     bool http10 = false;
+    // Off: a redirect reply is the reply, with the address it names in redirectUrl.
+    bool followRedirects = true;
     std::size_t maxBodyBytes = 0;
     std::chrono::milliseconds connectTimeout { 0 };
     std::chrono::milliseconds totalTimeout { 0 };
@@ -70,6 +76,7 @@ struct TransferReply
     std::vector<std::string> headerLines; // final reply's headers, no status line, no CR LF
     std::string body;
     std::string effectiveUrl; // after redirects
+    std::string redirectUrl; // absolute; a redirect not followed (followRedirects off)
     std::string error; // why the transfer failed; empty when complete
 };
 

@@ -3,11 +3,12 @@
 
 namespace sorvane::web {
 
-// Runs curl_global_init on construction and curl_global_cleanup on destruction. main()
-// creates exactly one, before any thread starts and before the first request; it must
-// outlive every HttpRequest and download. A program that forgets it still works (libcurl
-// then initialises itself on the first request, which is not thread-safe), but the
-// libraries libcurl uses are then never cleaned up.
+// Runs curl_global_init on construction and curl_global_cleanup on destruction. libcurl
+// counts them, so several may exist at once, and with the libcurl of Debian 12 (7.88,
+// "threadsafe" feature) they may be made and destroyed while other threads run. One must
+// outlive every HttpRequest and download; each TransferWorker holds one of its own. A
+// program that forgets it still works (libcurl then initialises itself on the first
+// request), but the libraries libcurl uses are then never cleaned up.
 class CurlGlobal
 {
 public:

@@ -8,7 +8,7 @@
 // once, and is destroyed there (or inside abort/abortAll/the destructor for a transfer
 // the worker had not yet taken up). A `done` must not block: every other transfer waits
 // while it runs. It may call start functions and abort of this object.
-// A CurlGlobal (web/CurlGlobal.h) must exist before the object and outlive it.
+// The object sets libcurl up for itself (it holds a CurlGlobal).
 //
 // Errors: nothing throws. A failed transfer (not an http or https address, which never
 // makes a connection; no connection; time-out; TLS error; too many redirects; a reply over
@@ -31,7 +31,11 @@ public:
     // Names one transfer; 0 never names one. Ids grow with each start.
     using Id = std::uint64_t;
     using TextDone = std::function<void(std::optional<text::GbString> text)>;
-    using BytesDone = std::function<void(std::optional<std::string> bytes, std::string finalUrl)>;
+    using BytesDone = std::function<void(std::optional<std::string> bytes)>;
+    // Where a download follows redirects: to any http or https address, or only to the
+    // scheme, host and port it started on (a redirect elsewhere is a failure, and that
+    // address is never contacted).
+    enum class Redirects { Anywhere, SameSite };
 
     TransferWorker();
     // Aborts every transfer and joins the worker: returns within a few milliseconds
@@ -46,9 +50,8 @@ public:
     // HttpRequest::responseText() decodes it.
     Id getText(std::string url, TextDone done);
     // The GET of download() (HTTP/1.0, its user agent and Accept lines, a body up to
-    // kMaxDownloadBytes); `done` gets the body's bytes and the address where the
-    // redirects ended.
-    Id download(std::string url, BytesDone done);
+    // kMaxDownloadBytes); `done` gets the body's bytes.
+    Id download(std::string url, BytesDone done, Redirects redirects = Redirects::Anywhere);
 
     // Stops the transfer. Once abort() has returned its `done` never starts (one already
     // running on the worker thread finishes). Unknown or finished ids are ignored.

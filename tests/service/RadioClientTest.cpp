@@ -4,9 +4,9 @@
 #include "service/RadioClient.h"
 
 #include "../web/TestServer.h"
+#include "OwnerQueue.h"
 #include "service/Song.h"
 #include "text/Encoding.h"
-#include "web/CurlGlobal.h"
 #include "web/Limits.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +24,8 @@ using namespace std::chrono_literals;
 namespace sorvane::service {
 namespace {
 
-const web::CurlGlobal curlGlobal;
-
+using test::OwnerQueue;
+using test::waitFor;
 using Clock = std::chrono::steady_clock;
 using Ticket = RadioClient::Ticket;
 
@@ -38,81 +38,6 @@ std::string utf8(std::u8string_view s)
 {
     return std::string(reinterpret_cast<const char *>(s.data()), s.size());
 }
-
-// Waits, running nothing, until `condition` holds; false when `limit` passed first.
-bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds limit = 5s)
-{
-    const auto end = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
-// The owning thread's queue: the test thread runs what the client posts, as the GUI
-// thread's event loop does in the program.
-class OwnerQueue
-{
-public:
-    RadioClient::Post post()
-    {
-        return [this](std::function<void()> f) {
-            std::lock_guard lock(m_mutex);
-            m_queue.push_back(std::move(f));
-            m_cv.notify_all();
-        };
-    }
-
-    // Runs posted callables until `until` holds; false when `limit` passed first.
-    bool runUntil(const std::function<bool()> &until, std::chrono::milliseconds limit = 10s)
-    {
-        const auto end = Clock::now() + limit;
-        while (!until()) {
-            std::function<void()> next;
-            {
-                std::unique_lock lock(m_mutex);
-                if (!m_cv.wait_until(lock, end, [this] { return !m_queue.empty(); }))
-                    return until();
-                next = std::move(m_queue.front());
-                m_queue.pop_front();
-            }
-            next();
-        }
-        return true;
-    }
-
-    // Runs whatever is posted during `time`.
-    void runFor(std::chrono::milliseconds time)
-    {
-        runUntil([] { return false; }, time);
-    }
-
-    // Waits, running nothing, until `count` callables wait.
-    bool waitPosted(std::size_t count, std::chrono::milliseconds limit = 10s)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, limit, [&] { return m_queue.size() >= count; });
-    }
-
-    // Runs what waits now.
-    void drain()
-    {
-        std::deque<std::function<void()>> now;
-        {
-            std::lock_guard lock(m_mutex);
-            now.swap(m_queue);
-        }
-        for (auto &f : now)
-            f();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::deque<std::function<void()>> m_queue;
-};
 
 // What one path of the server answers.
 struct Reply
@@ -339,6 +264,8 @@ TEST_F(RadioClientTest, EachRequestReadByItsReader)
         { "similar-songs channel of an album page", "/music/subject/1/",
             answer(200, "text/html", utf8(u8"<a href=\"/radio?cid=77&amp;x\">相似</a>")),
             askSimilar("/subject/1/"), "/music/subject/1/", "HTTP/1.0", "77" },
+        { "album page moved within the site", "/music/subject/3/", redirect(base + "/music/subject/1/"),
+            askSimilar("/subject/3/"), "/music/subject/1/", "HTTP/1.0", "77" },
         { "cover bytes", "/cover/1.jpg", answer(200, "image/jpeg", cover), askCover("/cover/1.jpg"),
             "/cover/1.jpg", "HTTP/1.0", cover },
     };
@@ -361,6 +288,7 @@ TEST_F(RadioClientTest, EachRequestReadByItsReader)
 TEST_F(RadioClientTest, FailuresGiveTheEmptyValue)
 {
     ReplyServer elsewhere; // another origin
+    web::test::TestServer unknownCertificate(web::test::TestServer::Transport::SelfSignedTls);
     elsewhere.set("/subject/1/", answer(200, "text/html", "cid=66&amp;"));
     const std::string nameReply = R"({"name":"A","cover":"c"})";
     struct Case
@@ -387,7 +315,11 @@ TEST_F(RadioClientTest, FailuresGiveTheEmptyValue)
             askSimilar("@127.0.0.1:1/subject/1/"), "" },
         { "album page redirected off the site", "/music/subject/2/",
             redirect(elsewhere.base() + "/subject/1/"), askSimilar("/subject/2/"), "" },
+        { "album page redirected in a circle", "/music/subject/4/",
+            redirect(server.base() + "/music/subject/4/"), askSimilar("/subject/4/"), "" },
         { "cover missing", "/cover/2.jpg", answer(404, "image/jpeg", "x"), askCover("/cover/2.jpg"), "" },
+        { "cover from a server whose certificate is not trusted", "", {},
+            askCover(unknownCertificate.base() + "/c.jpg"), "" },
         { "cover over the size limit", "/cover/3.jpg", filler(web::kMaxDownloadBytes + 1),
             askCover("/cover/3.jpg"), "" },
     };
@@ -397,7 +329,8 @@ TEST_F(RadioClientTest, FailuresGiveTheEmptyValue)
         server.set(c.path, c.reply);
         EXPECT_EQ(result(client, c.ask), c.expected);
     }
-    EXPECT_EQ(elsewhere.seen().size(), 1u); // the redirect was followed but not believed
+    EXPECT_TRUE(elsewhere.seen().empty()); // never contacted
+    EXPECT_TRUE(unknownCertificate.requests().empty());
 }
 
 TEST_F(RadioClientTest, AddressesThatAreNotWebAddressesMakeNoConnection)
@@ -447,6 +380,33 @@ TEST_F(RadioClientTest, CancelledRequestNeverAnswers)
     fast.channelName("1", [&name](std::string n) { name = n; });
     ASSERT_TRUE(queue.runUntil([&] { return name.has_value(); }));
     EXPECT_EQ(name, "A");
+}
+
+// Cancels land before the transfer starts, while it runs, and after its result was
+// posted: a cancelled request never answers, every other one answers once.
+TEST_F(RadioClientTest, CancelAtAnyMoment)
+{
+    server.set("/j/v2/channel_info", answer(200, "application/json", R"({"name":"A","cover":"c"})"));
+    RadioClient client(endpointsOf(server), queue.post());
+    constexpr int kRequests = 60;
+    std::vector<int> answers(kRequests, 0);
+    for (int i = 0; i < kRequests; ++i) {
+        const Ticket ticket = client.channelName("1", [&answers, i](std::string) { ++answers[i]; });
+        if (i % 2 == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(i * 50));
+            client.cancel(ticket);
+        }
+    }
+    const auto othersAnswered = [&] {
+        for (int i = 1; i < kRequests; i += 2)
+            if (answers[i] == 0)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(queue.runUntil(othersAnswered));
+    queue.runFor(100ms);
+    for (int i = 0; i < kRequests; ++i)
+        EXPECT_EQ(answers[i], i % 2 == 0 ? 0 : 1) << i;
 }
 
 TEST_F(RadioClientTest, CancelAllDropsEveryRequest)

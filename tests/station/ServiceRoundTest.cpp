@@ -1,12 +1,14 @@
-// The program's own client (HttpRequest, download and the reply readers) against the
-// station on loopback: a whole service round, and every injected fault read as the
-// empty value without a crash or a hang.
+// The program's own client (HttpRequest, download, the radio client and the reply
+// readers) against the station on loopback: a whole service round, and every injected
+// fault read as the empty value without a crash or a hang.
 
 #include <gtest/gtest.h>
 
+#include "../service/OwnerQueue.h"
 #include "lyrics/LyricLookup.h"
 #include "service/Channels.h"
 #include "service/Extract.h"
+#include "service/RadioClient.h"
 #include "service/Replies.h"
 #include "service/Urls.h"
 #include "station/Station.h"
@@ -89,6 +91,36 @@ TEST_F(ServiceRound, SongFromChannelToSharedLink)
 
     // The next playlist request moves the channel on to the next song.
     EXPECT_EQ(service::parseSong(request(service::playlistUrl(base(), "-10"))).sid, "1002");
+    for (const auto &r : station_.requests()) {
+        EXPECT_EQ(r.status / 100, 2) << r.line();
+    }
+}
+
+// The same round through the radio client, each answer read on the owning thread.
+TEST_F(ServiceRound, SongRoundThroughTheRadioClient)
+{
+    using service::test::answerOf;
+    service::test::OwnerQueue queue;
+    service::RadioClient client({ base(), station_.musicBaseUrl() }, queue.post());
+
+    EXPECT_EQ(answerOf<text::GbString>(queue, [&](auto done) { return client.channelName("8", done); }),
+        utf8ToGb("民谣"));
+    const auto song
+        = answerOf<service::Song>(queue, [&](auto done) { return client.firstSong("-10", done); });
+    const station::Song &expected = *catalogue_.findSid("1001");
+    EXPECT_EQ(song.sid, "1001");
+    EXPECT_EQ(song.title, utf8ToGb("茉莉花"));
+    EXPECT_EQ(answerOf<std::string>(queue, [&](auto done) { return client.cover(song.picture, done); }),
+        expected.cover);
+    const lyrics::LyricLookup lyric(
+        answerOf<text::GbString>(queue, [&](auto done) { return client.lyrics(song.sid, song.ssid, done); }));
+    EXPECT_EQ(lyric.tick("00:00"), utf8ToGb("好一朵美丽的茉莉花"));
+    EXPECT_EQ(
+        answerOf<std::string>(queue, [&](auto done) { return client.shareLink(song.sid, song.ssid, done); }),
+        base() + "/channel/8?start=1001");
+    EXPECT_EQ(
+        answerOf<text::GbString>(queue, [&](auto done) { return client.similarChannel(song.album, done); }),
+        "8");
     for (const auto &r : station_.requests()) {
         EXPECT_EQ(r.status / 100, 2) << r.line();
     }
