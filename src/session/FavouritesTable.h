@@ -3,7 +3,8 @@
 // columns (title, artist, then six hidden ones); the header gives each column's title,
 // and columnWidth() the width the view gives it (0 hides a column).
 //
-// Changed only by its owner (the radio session) through the members below; views read it.
+// Changed only by its owner, the radio session (the changing members are private); views
+// only read it.
 // GUI thread only.
 #pragma once
 
@@ -37,6 +38,13 @@ public:
     // The cells of `row`, one per column; empty texts when there is no such row.
     std::vector<text::GbString> rowCells(std::optional<int> row) const;
 
+Q_SIGNALS:
+    // After a reset: views apply the column widths again.
+    void columnsReset();
+
+private:
+    friend class RadioSession;
+
     // --- Changing (the session only) ---
     // Replaces the whole list (columns, widths, rows), e.g. with the file's.
     void reset(favourites::ListModel list);
@@ -48,11 +56,6 @@ public:
     void setColumnWidth(int column, int width);
     favourites::ListDisplaySettings &displaySettings() { return m_list.displaySettings(); }
 
-Q_SIGNALS:
-    // After a reset: views apply the column widths again.
-    void columnsReset();
-
-private:
     favourites::ListModel m_list;
 };
 

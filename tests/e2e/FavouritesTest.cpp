@@ -269,6 +269,14 @@ TEST_F(Favourites, CollectMarkDeletePlayAndClear)
     m_heart = control(QStringLiteral("红心歌曲"));
     m_collect = control(QStringLiteral("收藏歌曲"));
     expectFavourites(rows, "after a restart");
+    // The columns keep their widths through the file: two shown, six hidden.
+    favourites::ListModel saved;
+    ASSERT_TRUE(favourites::loadListFile(saved, dataDir() / favourites::kFavouritesFileName).ok());
+    for (int c = 0; c < 8; ++c) {
+        const int width = c < 2 ? 90 : 0;
+        EXPECT_EQ(saved.column(static_cast<std::size_t>(c)).width, width) << "column " << c;
+        EXPECT_EQ(m_list->columnWidth(c), width) << "column " << c;
+    }
 
     chooseFromMenu(QStringLiteral("清空全部"));
     rows.clear();

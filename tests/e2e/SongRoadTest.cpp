@@ -178,6 +178,7 @@ TEST_F(Transport, PauseContinueAndNextWhilePaused)
     EXPECT_TRUE(resume->isVisible());
     EXPECT_TRUE(pause->isHidden());
     EXPECT_FALSE(animation->isRunning());
+    QTest::qWait(300); // libmpv applies the pause on its own thread, a moment later
     const double heldAt = m_player.currentPosition();
     const QString timeShown = textOf(QStringLiteral("标签3"));
     QTest::qWait(1100); // two ticks of the playback timer
