@@ -2,6 +2,7 @@
 
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
 #include <taglib/tdebuglistener.h>
 #include <taglib/tstring.h>
 
@@ -104,6 +105,20 @@ public:
     }
 };
 
+// RIFF INFO texts of WAV files carry no encoding at all: UTF-8 when they are, else the
+// rule (Chinese software writes GBK there too).
+class RiffInfoText : public TagLib::RIFF::Info::StringHandler
+{
+public:
+    TagLib::String parse(const TagLib::ByteVector &data) const override
+    {
+        std::string_view bytes = view(data);
+        while (!bytes.empty() && bytes.back() == '\0')
+            bytes.remove_suffix(1);
+        return fromUtf8(anyBytesToUtf8(bytes));
+    }
+};
+
 // TagLib's own complaints about a file would add lines to the one line the library logs
 // for each file it skips.
 class Silent : public TagLib::DebugListener
@@ -176,9 +191,11 @@ void installTagLibLatin1Rule()
     // TagLib keeps the pointers and never frees them: they live as long as the process.
     static const Id3v2Latin1 id3v2;
     static const Id3v1Latin1 id3v1;
+    static const RiffInfoText riffInfo;
     static Silent silent;
     TagLib::ID3v2::Tag::setLatin1StringHandler(&id3v2);
     TagLib::ID3v1::Tag::setStringHandler(&id3v1);
+    TagLib::RIFF::Info::Tag::setStringHandler(&riffInfo);
     TagLib::setDebugListener(&silent);
 }
 

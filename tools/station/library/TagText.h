@@ -23,7 +23,8 @@ std::string anyBytesToUtf8(std::string_view bytes);
 // True when every byte sequence is well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
 
-// Installs the rule as TagLib's reader of ID3v1 and ID3v2 Latin-1 texts, and silences
+// Installs the rule as TagLib's reader of ID3v1 and ID3v2 Latin-1 texts (and of the
+// unlabelled texts of WAV files' RIFF INFO, after UTF-8), and silences
 // TagLib's debug messages. TagLib keeps these in globals: call once, before any thread
 // reads tags.
 void installTagLibLatin1Rule();
