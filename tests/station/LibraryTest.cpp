@@ -254,6 +254,7 @@ protected:
             { "sid", "sha256" }, { "ssid", "title" }, { "kbps", "available_formats" }, { "album", "ssid" } };
         for (const auto &[key, next] : keys)
             r.v[key] = unescape(quotedValue(reply, key, next));
+        r.v["folder"] = unescape(between(reply, "\"folder\":\"", "\"}"));
         return r;
     }
     // Every song of the library by title, from one round of the whole library.
@@ -305,6 +306,10 @@ TEST_F(MusicLibrary, SongsReadFromTagsAndNames)
         EXPECT_TRUE(r["album"].starts_with("/subject/")) << e.title;
         EXPECT_FALSE(r["sid"].empty());
     }
+    // The folder of each song as a file:// URL, its bytes percent-encoded.
+    const std::string root = "file://" + fs::canonical(root_).string();
+    EXPECT_EQ(songs.at("茉莉花")["folder"], root + "/gbk/");
+    EXPECT_EQ(songs.at("Ogg Title")["folder"], root + "/plain/");
     EXPECT_EQ(songs.at("茉莉花")["url"].substr(songs.at("茉莉花")["url"].rfind('.')), ".mp3");
     EXPECT_EQ(songs.at(kFlacTitle)["url"].substr(songs.at(kFlacTitle)["url"].rfind('.')), ".flac");
 
