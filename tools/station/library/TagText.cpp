@@ -6,6 +6,8 @@
 #include <taglib/tdebuglistener.h>
 #include <taglib/tstring.h>
 
+#include <optional>
+
 #include "text/Encoding.h"
 
 namespace sorvane::station::library {
@@ -97,11 +99,12 @@ public:
     {
         // ID3v1 fields are padded with NULs or spaces.
         std::string_view bytes = view(data);
+        const size_t width = bytes.size();
         if (const auto nul = bytes.find('\0'); nul != std::string_view::npos)
             bytes = bytes.substr(0, nul);
         while (!bytes.empty() && bytes.back() == ' ')
             bytes.remove_suffix(1);
-        return fromUtf8(latin1OrGb18030(bytes));
+        return fromUtf8(id3v1Field(bytes, width));
     }
 };
 
@@ -164,6 +167,16 @@ bool isValidUtf8(std::string_view s)
     return true;
 }
 
+std::optional<std::string> gb18030WithCjk(std::string_view bytes)
+{
+    if (!isValidGb18030(bytes))
+        return std::nullopt;
+    std::string utf8 = text::gbToUtf8(bytes);
+    if (!holdsCjk(utf8))
+        return std::nullopt;
+    return utf8;
+}
+
 std::string latin1OrGb18030(std::string_view bytes)
 {
     bool ascii = true;
@@ -171,12 +184,19 @@ std::string latin1OrGb18030(std::string_view bytes)
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii)
         return std::string(bytes);
-    if (isValidGb18030(bytes)) {
-        std::string utf8 = text::gbToUtf8(bytes);
-        if (holdsCjk(utf8))
-            return utf8;
-    }
+    if (auto gb = gb18030WithCjk(bytes))
+        return *gb;
     return latin1ToUtf8(bytes);
+}
+
+std::string id3v1Field(std::string_view bytes, size_t width)
+{
+    // A full field may end in the first byte of a character cut off by the width.
+    if (bytes.size() == width && !bytes.empty() && static_cast<unsigned char>(bytes.back()) >= 0x81
+        && !gb18030WithCjk(bytes))
+        if (auto gb = gb18030WithCjk(bytes.substr(0, bytes.size() - 1)))
+            return *gb;
+    return latin1OrGb18030(bytes);
 }
 
 std::string anyBytesToUtf8(std::string_view bytes)
