@@ -176,7 +176,10 @@ TEST(ChannelTable, RulesMatchScriptsYearsAndWholeGenreWords)
 // The README's table is the same table as the code's.
 TEST(ChannelTable, ReadmeShowsTheTable)
 {
-    std::ifstream in(std::string(std::getenv("SORVANE_SOURCE_DIR")) + "/tools/station/README.md");
+    const char *source = std::getenv("SORVANE_SOURCE_DIR"); // set by CTest
+    if (!source)
+        GTEST_SKIP() << "SORVANE_SOURCE_DIR is not set";
+    std::ifstream in(std::string(source) + "/tools/station/README.md");
     ASSERT_TRUE(in);
     std::map<std::string, std::string> rows; // id -> the rest of the row
     for (std::string line; std::getline(in, line);) {
