@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include "MusicFiles.h"
@@ -75,32 +76,50 @@ BenchLibrary &library()
     return instance;
 }
 
-void scan(benchmark::State &state, const BenchLibrary &files)
+double processCpuMs()
 {
-    Library library(files.root, { files.cache, 0, {} });
-    if (!library.waitUntilScanned(std::chrono::minutes(5)) || library.progress().songs != kFiles)
-        state.SkipWithError("the scan did not find every file");
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// One scan; adds the CPU time of every thread of the process to cpuMs. On this shared
+// machine the wall time is mostly a wait for a core, so the CPU time is reported too.
+void scan(benchmark::State &state, const BenchLibrary &files, double &cpuMs)
+{
+    const double before = processCpuMs();
+    {
+        Library library(files.root, { files.cache, 0, {} });
+        if (!library.waitUntilScanned(std::chrono::minutes(5)) || library.progress().songs != kFiles)
+            state.SkipWithError("the scan did not find every file");
+    }
+    cpuMs += processCpuMs() - before;
 }
 
 void BM_ColdScan(benchmark::State &state)
 {
     const BenchLibrary &files = library();
+    double cpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(files.cache);
         state.ResumeTiming();
-        scan(state, files);
+        scan(state, files, cpuMs);
     }
     state.SetItemsProcessed(state.iterations() * kFiles);
+    state.counters["cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
 }
 
 void BM_WarmScan(benchmark::State &state)
 {
     const BenchLibrary &files = library();
-    scan(state, files); // fills the index cache
+    double cpuMs = 0;
+    scan(state, files, cpuMs); // fills the index cache
+    cpuMs = 0;
     for (auto _ : state)
-        scan(state, files);
+        scan(state, files, cpuMs);
     state.SetItemsProcessed(state.iterations() * kFiles);
+    state.counters["cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
 }
 
 double minimum(const std::vector<double> &v)

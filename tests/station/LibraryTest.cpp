@@ -7,9 +7,11 @@
 #include <taglib/flacpicture.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/unsynchronizedlyricsframe.h>
+#include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 #include <unistd.h>
 
@@ -252,6 +254,7 @@ protected:
             { "sid", "sha256" }, { "ssid", "title" }, { "kbps", "available_formats" }, { "album", "ssid" } };
         for (const auto &[key, next] : keys)
             r.v[key] = unescape(quotedValue(reply, key, next));
+        r.v["folder"] = unescape(between(reply, "\"folder\":\"", "\"}"));
         return r;
     }
     // Every song of the library by title, from one round of the whole library.
@@ -303,6 +306,10 @@ TEST_F(MusicLibrary, SongsReadFromTagsAndNames)
         EXPECT_TRUE(r["album"].starts_with("/subject/")) << e.title;
         EXPECT_FALSE(r["sid"].empty());
     }
+    // The folder of each song as a file:// URL, its bytes percent-encoded.
+    const std::string root = "file://" + fs::canonical(root_).string();
+    EXPECT_EQ(songs.at("茉莉花")["folder"], root + "/gbk/");
+    EXPECT_EQ(songs.at("Ogg Title")["folder"], root + "/plain/");
     EXPECT_EQ(songs.at("茉莉花")["url"].substr(songs.at("茉莉花")["url"].rfind('.')), ".mp3");
     EXPECT_EQ(songs.at(kFlacTitle)["url"].substr(songs.at(kFlacTitle)["url"].rfind('.')), ".flac");
 
@@ -464,6 +471,39 @@ TEST_F(MusicLibrary, RestartReadsTheIndexCacheAndKeepsTheIds)
         ASSERT_TRUE(same) << title;
         EXPECT_EQ(same->title, title);
     }
+}
+
+// A file whose size or time changed is read again; the others come from the cache.
+TEST(LibraryIndexCache, ChangedFilesAreReadAgain)
+{
+    char pattern[] = "/tmp/sorvane-library-cache-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    const fs::path base = pattern, root = base / "music";
+    fs::create_directories(root);
+    auto tagged = [&](const char *name, const TagLib::String &title) {
+        TagLib::RIFF::WAV::File file((root / name).c_str());
+        file.InfoTag()->setTitle(title);
+        ASSERT_TRUE(file.save());
+    };
+    writeWav(root / "one.wav", 0.5);
+    writeWav(root / "two.wav", 0.5);
+    tagged("one.wav", "One");
+    tagged("two.wav", "Two");
+    auto titles = [&](size_t expectedFromCache) {
+        library::Library library(root, { base / "cache", 0, {} });
+        EXPECT_TRUE(library.waitUntilScanned(std::chrono::seconds(30)));
+        EXPECT_EQ(library.progress().fromCache, expectedFromCache);
+        std::set<std::string> out;
+        for (int i = 0; i < 2; ++i)
+            out.insert(library.nextSongs("-10").front()->title);
+        return out;
+    };
+    EXPECT_EQ(titles(0), (std::set<std::string> { "One", "Two" }));
+    tagged("one.wav", "Uno, a longer title");
+    EXPECT_EQ(titles(1), (std::set<std::string> { "Uno, a longer title", "Two" }));
+    fs::remove(root / "two.wav");
+    EXPECT_EQ(titles(1), (std::set<std::string> { "Uno, a longer title" }));
+    fs::remove_all(base);
 }
 
 } // namespace

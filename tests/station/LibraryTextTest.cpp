@@ -34,6 +34,19 @@ TEST(Latin1Rule, GbBytesWithChineseAreGbAnythingElseLatin1)
     };
     for (const auto &c : cases)
         EXPECT_EQ(latin1OrGb18030(c.bytes), c.utf8) << c.bytes;
+    // An ID3v1 field (30 bytes) may cut its last GB character in half.
+    std::string cut = "A";
+    for (int i = 0; i < 14; ++i)
+        cut += "\xDC\xD4"; // 茉
+    cut += "\xDC";
+    ASSERT_EQ(cut.size(), 30u);
+    std::string fourteen;
+    for (int i = 0; i < 14; ++i)
+        fourteen += "茉";
+    EXPECT_EQ(id3v1Field(cut, 30), "A" + fourteen);
+    EXPECT_EQ(id3v1Field("Caf\xE9", 30), "Café");
+    EXPECT_EQ(id3v1Field(cut.substr(1), 30), latin1OrGb18030(cut.substr(1))); // not full: the rule alone
+
     // The reading of unknown bytes prefers UTF-8.
     EXPECT_EQ(anyBytesToUtf8("茉莉花"), "茉莉花");
     EXPECT_EQ(anyBytesToUtf8("\xB8\xE8"), "歌");
@@ -163,7 +176,10 @@ TEST(ChannelTable, RulesMatchScriptsYearsAndWholeGenreWords)
 // The README's table is the same table as the code's.
 TEST(ChannelTable, ReadmeShowsTheTable)
 {
-    std::ifstream in(std::string(std::getenv("SORVANE_SOURCE_DIR")) + "/tools/station/README.md");
+    const char *source = std::getenv("SORVANE_SOURCE_DIR"); // set by CTest
+    if (!source)
+        GTEST_SKIP() << "SORVANE_SOURCE_DIR is not set";
+    std::ifstream in(std::string(source) + "/tools/station/README.md");
     ASSERT_TRUE(in);
     std::map<std::string, std::string> rows; // id -> the rest of the row
     for (std::string line; std::getline(in, line);) {

@@ -53,6 +53,7 @@ struct Song
     // and these tell the replies what the library serves.
     std::uintmax_t audioFileSize = 0;
     bool coverOnDisk = false;
+    std::string folderUrl; // file:// URL of the folder holding the file, percent-encoded
 };
 
 class Catalogue

@@ -38,7 +38,9 @@ std::string channelInfoReply(
     std::string_view channelId, const std::optional<std::string> &name, std::string_view base);
 // {"r":0,…,"song":[{"albumtitle":…,"url":…,"file_ext":…,"album":…,"ssid":…,"title":…,
 // "sid":…,"sha256":…,"status":0,"picture":…,"update_time":…,"artist":…,"is_royal":false,
-// "kbps":…,"available_formats":{…},"length":…},…]}
+// "kbps":…,"available_formats":{…},"length":…[,"folder":…]},…]}; "folder" (a song of a
+// music library only) is the file:// URL of the song's folder, after every key the
+// service sends.
 std::string playlistReply(std::span<const Song *const> songs, std::string_view base);
 // {"lyric":"[ti:…]\r\n[00:00.25]…\r\n…","name":…,"sid":…}: every lyric line, the last one
 // too, ends with the escaped line break; a song without lyrics gets kNoLyricText.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -82,6 +83,7 @@ void splitName(const std::string &name, std::string &stem, std::string &ext)
 // What the files of one folder share: sidecar lyrics and the folder's picture.
 struct FolderInfo
 {
+    std::string url; // file:// URL of the folder
     std::unordered_map<std::string, fs::path> lyrics; // by base name
     fs::path cover;
     std::string coverExt;
@@ -116,6 +118,25 @@ struct Artist
     std::string name;
     std::vector<uint32_t> songs;
 };
+
+// "file://" and the path, every byte but unreserved ones and "/" percent-encoded, so
+// names in any bytes survive as ASCII.
+std::string fileUrl(const std::string &path)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
 
 std::unique_ptr<Entry> makeEntry(const Job &job, const FileTags &tags)
 {
@@ -165,6 +186,7 @@ std::unique_ptr<Entry> makeEntry(const Job &job, const FileTags &tags)
 
     entry->file = job.file;
     entry->mtimeNs = job.mtimeNs;
+    song.folderUrl = job.folder->url;
     const Script script = scriptOf(song.title + " " + song.artist);
     const auto table = channelTable();
     for (size_t i = 0; i < table.size(); ++i)
@@ -318,6 +340,7 @@ struct Library::Impl
             return subfolders;
         }
         auto folderInfo = std::make_shared<FolderInfo>();
+        folderInfo->url = fileUrl(folder.native() + "/");
         int coverRank = 3;
         struct Candidate
         {
@@ -540,7 +563,14 @@ Library::Library(fs::path root, LibraryOptions options)
 Library::~Library()
 {
     m_impl->stopping = true;
+    // Taking each lock once orders the flag before any waiter's next look at it.
+    {
+        std::lock_guard lock(m_impl->queueMutex);
+    }
     m_impl->queueWake.notify_all();
+    {
+        std::lock_guard lock(m_impl->mutex);
+    }
     m_impl->grew.notify_all();
     m_impl->scan.join();
 }

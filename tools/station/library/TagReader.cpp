@@ -4,6 +4,7 @@
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
@@ -253,6 +254,17 @@ std::optional<FileTags> readFileTags(const fs::path &path, std::string &reason)
         tags.album = utf8(tag->album());
         tags.genre = utf8(tag->genre());
         tags.year = static_cast<int>(tag->year());
+    }
+    // A WAV file's tag() is its ID3v2 tag only; its RIFF INFO tag fills what that lacks.
+    if (auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(file.get()); wav && wav->hasInfoTag()) {
+        const TagLib::RIFF::Info::Tag *info = wav->InfoTag();
+        for (auto [field, value] :
+            { std::pair { &tags.title, info->title() }, { &tags.artist, info->artist() },
+                { &tags.album, info->album() }, { &tags.genre, info->genre() } })
+            if (field->empty())
+                *field = utf8(value);
+        if (tags.year == 0)
+            tags.year = static_cast<int>(info->year());
     }
     tags.lengthSeconds = properties->lengthInSeconds();
     tags.kbps = properties->bitrate();

@@ -2,8 +2,11 @@
 
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
 #include <taglib/tdebuglistener.h>
 #include <taglib/tstring.h>
+
+#include <optional>
 
 #include "text/Encoding.h"
 
@@ -96,11 +99,26 @@ public:
     {
         // ID3v1 fields are padded with NULs or spaces.
         std::string_view bytes = view(data);
+        const size_t width = bytes.size();
         if (const auto nul = bytes.find('\0'); nul != std::string_view::npos)
             bytes = bytes.substr(0, nul);
         while (!bytes.empty() && bytes.back() == ' ')
             bytes.remove_suffix(1);
-        return fromUtf8(latin1OrGb18030(bytes));
+        return fromUtf8(id3v1Field(bytes, width));
+    }
+};
+
+// RIFF INFO texts of WAV files carry no encoding at all: UTF-8 when they are, else the
+// rule (Chinese software writes GBK there too).
+class RiffInfoText : public TagLib::RIFF::Info::StringHandler
+{
+public:
+    TagLib::String parse(const TagLib::ByteVector &data) const override
+    {
+        std::string_view bytes = view(data);
+        while (!bytes.empty() && bytes.back() == '\0')
+            bytes.remove_suffix(1);
+        return fromUtf8(anyBytesToUtf8(bytes));
     }
 };
 
@@ -149,6 +167,16 @@ bool isValidUtf8(std::string_view s)
     return true;
 }
 
+std::optional<std::string> gb18030WithCjk(std::string_view bytes)
+{
+    if (!isValidGb18030(bytes))
+        return std::nullopt;
+    std::string utf8 = text::gbToUtf8(bytes);
+    if (!holdsCjk(utf8))
+        return std::nullopt;
+    return utf8;
+}
+
 std::string latin1OrGb18030(std::string_view bytes)
 {
     bool ascii = true;
@@ -156,12 +184,19 @@ std::string latin1OrGb18030(std::string_view bytes)
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii)
         return std::string(bytes);
-    if (isValidGb18030(bytes)) {
-        std::string utf8 = text::gbToUtf8(bytes);
-        if (holdsCjk(utf8))
-            return utf8;
-    }
+    if (auto gb = gb18030WithCjk(bytes))
+        return *gb;
     return latin1ToUtf8(bytes);
+}
+
+std::string id3v1Field(std::string_view bytes, size_t width)
+{
+    // A full field may end in the first byte of a character cut off by the width.
+    if (bytes.size() == width && !bytes.empty() && static_cast<unsigned char>(bytes.back()) >= 0x81
+        && !gb18030WithCjk(bytes))
+        if (auto gb = gb18030WithCjk(bytes.substr(0, bytes.size() - 1)))
+            return *gb;
+    return latin1OrGb18030(bytes);
 }
 
 std::string anyBytesToUtf8(std::string_view bytes)
@@ -176,9 +211,11 @@ void installTagLibLatin1Rule()
     // TagLib keeps the pointers and never frees them: they live as long as the process.
     static const Id3v2Latin1 id3v2;
     static const Id3v1Latin1 id3v1;
+    static const RiffInfoText riffInfo;
     static Silent silent;
     TagLib::ID3v2::Tag::setLatin1StringHandler(&id3v2);
     TagLib::ID3v1::Tag::setStringHandler(&id3v1);
+    TagLib::RIFF::Info::Tag::setStringHandler(&riffInfo);
     TagLib::setDebugListener(&silent);
 }
 

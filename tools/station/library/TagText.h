@@ -16,6 +16,11 @@ namespace sorvane::station::library {
 // Bytes labelled Latin-1, by the rule above, as UTF-8.
 std::string latin1OrGb18030(std::string_view bytes);
 
+// An ID3v1 field of `width` bytes (NULs and trailing spaces already cut off): as
+// latin1OrGb18030, except that a field filling its whole width may end in the first
+// byte of a GB character cut off by the width, which is then dropped.
+std::string id3v1Field(std::string_view bytes, size_t width);
+
 // Bytes of unknown encoding (file names, lyric files without a BOM): UTF-8 when they
 // are valid UTF-8, else by the rule above.
 std::string anyBytesToUtf8(std::string_view bytes);
@@ -23,7 +28,8 @@ std::string anyBytesToUtf8(std::string_view bytes);
 // True when every byte sequence is well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
 
-// Installs the rule as TagLib's reader of ID3v1 and ID3v2 Latin-1 texts, and silences
+// Installs the rule as TagLib's reader of ID3v1 and ID3v2 Latin-1 texts (and of the
+// unlabelled texts of WAV files' RIFF INFO, after UTF-8), and silences
 // TagLib's debug messages. TagLib keeps these in globals: call once, before any thread
 // reads tags.
 void installTagLibLatin1Rule();
