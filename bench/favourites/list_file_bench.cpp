@@ -2,6 +2,7 @@
 // both must stay well inside what a user notices (target: 10 ms each).
 #include "favourites/Favourites.h"
 #include "favourites/ListFile.h"
+#include "support/TempDir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 using namespace sorvane::favourites;
+using sorvane::support::TempDir;
 using sorvane::text::utf8ToGb;
 
 namespace {
@@ -30,24 +32,10 @@ ListModel favourites()
     return list;
 }
 
-class TempDir
-{
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sorvane-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        path = pattern;
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::filesystem::path path;
-};
-
 void BM_LoadListFile(benchmark::State &state)
 {
     TempDir dir;
-    const auto path = dir.path / kFavouritesFileName;
+    const auto path = dir / kFavouritesFileName;
     if (!saveListFile(favourites(), path))
         state.SkipWithError("cannot write the list file");
     for (auto _ : state) {
@@ -64,7 +52,7 @@ BENCHMARK(BM_LoadListFile)->Unit(benchmark::kMillisecond);
 void BM_SaveListFile(benchmark::State &state)
 {
     TempDir dir;
-    const auto path = dir.path / kFavouritesFileName;
+    const auto path = dir / kFavouritesFileName;
     const ListModel list = favourites();
     if (!saveListFile(list, path))
         state.SkipWithError("cannot write the list file");
@@ -79,7 +67,7 @@ BENCHMARK(BM_SaveListFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SaveNewListFile(benchmark::State &state)
 {
     TempDir dir;
-    const auto path = dir.path / kFavouritesFileName;
+    const auto path = dir / kFavouritesFileName;
     const ListModel list = favourites();
     for (auto _ : state) {
         state.PauseTiming();

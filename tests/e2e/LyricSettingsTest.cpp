@@ -4,6 +4,7 @@
 
 #include "lyrics/ui/ColourPickerButton.h"
 #include "lyrics/ui/DesktopLyrics.h"
+#include "support/Pixels.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,13 +18,7 @@ QRgb inkCentre(const lyrics::DesktopLyrics &desktop)
 {
     lyrics::LyricsRenderer renderer = desktop.renderer();
     renderer.setText(QStringLiteral("\u2588"));
-    const QImage image = renderer.render(QSize(400, 150)).convertToFormat(QImage::Format_ARGB32);
-    QRect ink;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) == 255)
-                ink |= QRect(x, y, 1, 1);
-    return ink.isEmpty() ? 0 : image.pixel(ink.center());
+    return support::inkCentre(renderer.render(QSize(400, 150)));
 }
 
 class LyricSettings : public WindowFixture

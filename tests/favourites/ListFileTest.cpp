@@ -1,7 +1,7 @@
 #include "favourites/ListFile.h"
 #include "favourites/Favourites.h"
 
-#include "../storage/TempDir.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 using namespace sorvane::favourites;
 using sorvane::storage::ErrorCode;
 using sorvane::storage::IniFile;
-using sorvane::testing::readBytes;
-using sorvane::testing::TempDir;
+using sorvane::support::readBytes;
+using sorvane::support::TempDir;
 using sorvane::text::utf8ToGb;
 
 namespace {

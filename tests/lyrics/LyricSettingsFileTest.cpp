@@ -1,15 +1,15 @@
 #include "lyrics/LyricSettingsFile.h"
 
-#include "../storage/TempDir.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 using namespace sorvane::lyrics;
 using sorvane::storage::ErrorCode;
 using sorvane::storage::IniFile;
-using sorvane::testing::readBytes;
-using sorvane::testing::TempDir;
-using sorvane::testing::writeBytes;
+using sorvane::support::readBytes;
+using sorvane::support::TempDir;
+using sorvane::support::writeBytes;
 using sorvane::text::utf8ToGb;
 
 namespace {

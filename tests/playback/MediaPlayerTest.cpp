@@ -1,6 +1,7 @@
 // Plays real audio through libmpv (audio output "null", which runs in real time) from
 // an HTTP server on the loopback interface, so the songs are kept short.
 #include "playback/MediaPlayer.h"
+#include "support/Wav.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -22,61 +23,11 @@
 
 using namespace std::chrono_literals;
 using sorvane::playback::MediaPlayer;
+using sorvane::support::makeWav;
 namespace playstate = sorvane::playback::playstate;
 using sorvane::text::utf8ToGb;
 
 namespace {
-
-constexpr int kSampleRate = 44100;
-
-void putLe(std::string &out, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-void putChunk(std::string &out, const char *id, const std::string &body)
-{
-    out += id;
-    putLe(out, static_cast<std::uint32_t>(body.size()), 4);
-    out += body;
-    if (body.size() % 2)
-        out += '\0';
-}
-
-// A mono 16-bit PCM WAV of a 440 Hz tone; title and artist go into a LIST/INFO chunk.
-std::string makeWav(double seconds, const std::string &title = {}, const std::string &artist = {})
-{
-    std::string fmt;
-    putLe(fmt, 1, 2); // PCM
-    putLe(fmt, 1, 2); // mono
-    putLe(fmt, kSampleRate, 4);
-    putLe(fmt, kSampleRate * 2, 4);
-    putLe(fmt, 2, 2);
-    putLe(fmt, 16, 2);
-
-    std::string info = "INFO";
-    if (!title.empty())
-        putChunk(info, "INAM", title + '\0');
-    if (!artist.empty())
-        putChunk(info, "IART", artist + '\0');
-
-    std::string pcm;
-    const int samples = static_cast<int>(seconds * kSampleRate);
-    for (int i = 0; i < samples; ++i) {
-        const double v = 8000 * std::sin(2 * M_PI * 440.0 * i / kSampleRate);
-        putLe(pcm, static_cast<std::uint16_t>(static_cast<std::int16_t>(v)), 2);
-    }
-
-    std::string body = "WAVE";
-    putChunk(body, "fmt ", fmt);
-    if (info.size() > 4)
-        putChunk(body, "LIST", info);
-    putChunk(body, "data", pcm);
-    std::string wav;
-    putChunk(wav, "RIFF", body);
-    return wav;
-}
 
 constexpr double kShortSeconds = 1.2;
 constexpr double kTitledSeconds = 2.0;

@@ -5,6 +5,7 @@
 #include "ProgramHarness.h"
 
 #include "station/Station.h"
+#include "support/Catalogues.h"
 
 #include <QDBusConnection>
 #include <QFile>
@@ -18,6 +19,7 @@
 
 using namespace sorvane;
 using namespace sorvane::process_test;
+using sorvane::support::demoCatalogue;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -30,15 +32,6 @@ constexpr int kWindowMs = 5000;
 
 const QString settingsFile = QStringLiteral("gcsz.ini");
 const QString favouritesFile = QStringLiteral("scgq.ini");
-
-station::Catalogue demoCatalogue()
-{
-    std::string error;
-    auto catalogue = station::Catalogue::load(station::demoCatalogueDir(), error);
-    if (!catalogue)
-        throw std::runtime_error(error);
-    return std::move(*catalogue);
-}
 
 QByteArray fileBytes(const QString &path)
 {

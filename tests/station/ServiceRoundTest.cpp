@@ -12,6 +12,7 @@
 #include "service/Replies.h"
 #include "service/Urls.h"
 #include "station/Station.h"
+#include "support/Catalogues.h"
 #include "text/Encoding.h"
 #include "web/CurlGlobal.h"
 #include "web/Download.h"
@@ -19,20 +20,12 @@
 
 using namespace sorvane;
 using station::FaultKind;
+using support::shortCatalogue;
 using text::utf8ToGb;
 
 namespace {
 
 const web::CurlGlobal curlGlobal;
-
-station::Catalogue shortCatalogue()
-{
-    std::string error;
-    auto catalogue = station::Catalogue::load(station::shortCatalogueDir(), error);
-    if (!catalogue)
-        throw std::runtime_error(error);
-    return std::move(*catalogue);
-}
 
 class ServiceRound : public testing::Test
 {

@@ -1,7 +1,7 @@
 #include "storage/AtomicFile.h"
 #include "storage/IniFile.h"
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 using namespace sorvane::storage;
-using sorvane::testing::readBytes;
-using sorvane::testing::TempDir;
-using sorvane::testing::writeBytes;
+using sorvane::support::readBytes;
+using sorvane::support::TempDir;
+using sorvane::support::writeBytes;
 
 namespace {
 

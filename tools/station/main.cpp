@@ -83,10 +83,11 @@ int main(int argc, char **argv)
             if (getppid() == 1)
                 return 0; // the parent is already gone
         } else if (arg == "--help" || arg == "-h") {
-            std::printf("Usage: sorvane-station [OPTION]...\n"
-                        "Serve a catalogue of songs as the radio service and its music site on 127.0.0.1\n"
-                        "until SIGINT, SIGTERM or SIGHUP, for tests and the player's demo mode.\n\nOptions:\n%s",
-                        kOptions);
+            std::printf(
+                "Usage: sorvane-station [OPTION]...\n"
+                "Serve a catalogue of songs as the radio service and its music site on 127.0.0.1\n"
+                "until SIGINT, SIGTERM or SIGHUP, for tests and the player's demo mode.\n\nOptions:\n%s",
+                kOptions);
             return 0;
         } else if (arg == "--version") {
             std::printf("sorvane-station %s\n", SORVANE_VERSION);

@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "service/Channels.h"
+#include "support/GuiApp.h"
 #include "text/Encoding.h"
 #include "web/CurlGlobal.h"
 
@@ -15,48 +16,11 @@ namespace sorvane::app::testing {
 
 namespace {
 
-// One QApplication (and libcurl's global state) for every test of the program.
-class GuiTestApp : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "sorvane_app_tests";
-        static char *argv[] = { name, nullptr };
-        m_app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    web::CurlGlobal m_curl;
-    std::unique_ptr<QApplication> m_app;
-};
-
-[[maybe_unused]] auto *const environment = ::testing::AddGlobalTestEnvironment(new GuiTestApp);
+// One QApplication and libcurl's global state for every test of the program.
+const web::CurlGlobal curlGlobal;
+[[maybe_unused]] auto *const environment = ::testing::AddGlobalTestEnvironment(new sorvane::support::GuiApp);
 
 } // namespace
-
-station::Catalogue loadCatalogue(const std::filesystem::path &dir)
-{
-    std::string error;
-    auto catalogue = station::Catalogue::load(dir, error);
-    if (!catalogue) {
-        ADD_FAILURE() << error;
-        return station::Catalogue({});
-    }
-    return std::move(*catalogue);
-}
-
-station::Catalogue shortCatalogue()
-{
-    return loadCatalogue(station::shortCatalogueDir());
-}
-
-station::Catalogue demoCatalogue()
-{
-    return loadCatalogue(station::demoCatalogueDir());
-}
 
 std::vector<std::string> fileLinesUtf8(const std::filesystem::path &path)
 {

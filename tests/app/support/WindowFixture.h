@@ -8,6 +8,7 @@
 #include "service/RadioClient.h"
 #include "session/RadioSession.h"
 #include "station/Station.h"
+#include "support/Catalogues.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -34,12 +35,11 @@ template <typename Predicate> bool waitFor(Predicate done, int timeoutMs = 5000)
     return QTest::qWaitFor(done, timeoutMs);
 }
 
-// The catalogue in `dir`, or a failed assertion and an empty catalogue.
-station::Catalogue loadCatalogue(const std::filesystem::path &dir);
-// The catalogue of 3-second songs, for songs that end by themselves.
-station::Catalogue shortCatalogue();
-// The demo catalogue of 15-25 s songs, for tests that must not see a song end.
-station::Catalogue demoCatalogue();
+// The catalogue of 3-second songs is for songs that end by themselves, the demo
+// catalogue of 15-25 s songs for tests that must not see a song end.
+using sorvane::support::demoCatalogue;
+using sorvane::support::loadCatalogue;
+using sorvane::support::shortCatalogue;
 
 // The file's lines as UTF-8, without their CRLF ends.
 std::vector<std::string> fileLinesUtf8(const std::filesystem::path &path);

@@ -3,6 +3,7 @@
 #include "lyrics/ui/ColourPickerButton.h"
 #include "lyrics/ui/DesktopLyrics.h"
 #include "lyrics/ui/FontFamilies.h"
+#include "support/Pixels.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,7 +26,14 @@
 namespace sorvane::lyrics {
 namespace {
 
+using support::inkCentre;
+
 const QSize kArea(800, 150);
+
+bool hasInk(const QImage &image)
+{
+    return !support::inkBounds(image).isEmpty();
+}
 
 std::string gbFromUtf8(const char8_t *utf8)
 {
@@ -43,27 +51,6 @@ std::string readFile(const std::filesystem::path &path)
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
-}
-
-QRgb inkCentre(const QImage &image)
-{
-    const QImage img = image.convertToFormat(QImage::Format_ARGB32);
-    QRect box;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (qAlpha(img.pixel(x, y)) == 255)
-                box |= QRect(x, y, 1, 1);
-    return box.isEmpty() ? 0 : img.pixel(box.center());
-}
-
-bool hasInk(const QImage &image)
-{
-    const QImage img = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (qAlpha(img.pixel(x, y)) != 0)
-                return true;
-    return false;
 }
 
 QImage drawn(const DesktopLyrics &lyrics, const QString &text = QStringLiteral("测试 Test"))

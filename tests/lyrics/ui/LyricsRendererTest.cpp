@@ -1,5 +1,6 @@
 #include "lyrics/ui/LyricsRenderer.h"
 #include "lyrics/ui/FontFamilies.h"
+#include "support/Pixels.h"
 
 #include <QFontDatabase>
 #include <QPainter>
@@ -10,6 +11,10 @@
 
 namespace sorvane::lyrics {
 namespace {
+
+using support::describe;
+using support::inkBounds;
+using support::near;
 
 constexpr ColorRef kRed = 0x0000FF;
 constexpr ColorRef kYellow = 0x00FFFF;
@@ -23,32 +28,6 @@ const QString kBlock = QStringLiteral("\u2588");
 QImage straight(const QImage &image)
 {
     return image.convertToFormat(QImage::Format_ARGB32);
-}
-
-QRect inkBounds(const QImage &image)
-{
-    const QImage img = straight(image);
-    QRect box;
-    for (int y = 0; y < img.height(); ++y) {
-        for (int x = 0; x < img.width(); ++x) {
-            if (qAlpha(img.pixel(x, y)) != 0)
-                box |= QRect(x, y, 1, 1);
-        }
-    }
-    return box;
-}
-
-bool near(QRgb actual, QRgb expected, int tolerance = 3)
-{
-    return std::abs(qRed(actual) - qRed(expected)) <= tolerance
-        && std::abs(qGreen(actual) - qGreen(expected)) <= tolerance
-        && std::abs(qBlue(actual) - qBlue(expected)) <= tolerance
-        && std::abs(qAlpha(actual) - qAlpha(expected)) <= tolerance;
-}
-
-std::string describe(QRgb c)
-{
-    return QColor::fromRgba(c).name(QColor::HexArgb).toStdString();
 }
 
 // Letters filled with `colour1`/`colour2` in `mode`, no shadow, no outline, 100 px.

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sorvane::testing {
+namespace sorvane::support {
 
 class TempDir
 {
@@ -62,4 +62,4 @@ inline void writeBytes(const std::filesystem::path &path, std::string_view bytes
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-} // namespace sorvane::testing
+} // namespace sorvane::support
