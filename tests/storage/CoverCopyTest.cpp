@@ -1,6 +1,6 @@
 #include "storage/CoverCopy.h"
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 
 using namespace sorvane::storage;
-using sorvane::testing::readBytes;
-using sorvane::testing::TempDir;
-using sorvane::testing::writeBytes;
+using sorvane::support::readBytes;
+using sorvane::support::TempDir;
+using sorvane::support::writeBytes;
 
 namespace {
 
