@@ -10,10 +10,13 @@
 #include "storage/IniFile.h"
 #include "text/Encoding.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace sorvane;
 using namespace sorvane::process_test;
@@ -189,6 +192,51 @@ TEST_F(DataFiles, ForeignFilesRoundTripAndKilledSavesLeaveNothing)
         EXPECT_EQ(fileBytes(folders_.dataFile(favouritesFile)), bytes);
         ASSERT_TRUE(waitUntil([&] { return !mpris_.isUp(); }, kStartMs));
     }
+}
+
+// A save killed half-way (kill -9 while the temporary file is being written), then a
+// start: no temporary file is left and the list file is the old one or the new one, whole.
+TEST_F(DataFiles, KilledMidSaveThenStartLeavesNoTemporaryAndAWholeFile)
+{
+    // A list big enough that its save takes a while.
+    constexpr size_t kRows = 60000;
+    favourites::ListModel big(favourites::favouriteColumns());
+    for (size_t r = 0; r < kRows; ++r) {
+        const std::string n = std::to_string(r);
+        big.appendRow(
+            { text::utf8ToGb("歌曲") + n, text::utf8ToGb("歌手"), "http://127.0.0.1/audio/" + n + ".mp3",
+                "http://127.0.0.1/cover/" + n + ".png", n, "s" + n, "128", "/subject/" + n + "/" });
+    }
+    storage::IniFile doc;
+    favourites::writeListFile(big, doc);
+    ASSERT_TRUE(writeBytes(folders_.dataFile(favouritesFile), QByteArray::fromStdString(doc.serialize())));
+
+    auto program = start();
+    ASSERT_TRUE(waitUntil([&] { return mpris_.ownerPid() == program->pid(); }, kStartMs));
+    const QDir data(folders_.data.path());
+    const QStringList pattern { QStringLiteral("scgq.ini.tmp-*") };
+    ::kill(static_cast<pid_t>(program->pid()), SIGTERM); // closes the window, which saves the list
+    // Watched without pause: the save lasts a fraction of a second.
+    QElapsedTimer clock;
+    clock.start();
+    bool saving = false;
+    while (!saving && clock.elapsed() < kStartMs) {
+        saving = !data.entryList(pattern, QDir::Files).isEmpty();
+        if (!saving)
+            ::usleep(200);
+    }
+    ASSERT_TRUE(saving) << "no save seen";
+    ::kill(static_cast<pid_t>(program->pid()), SIGKILL);
+    ASSERT_TRUE(program->waitForExit(kStartMs));
+    ASSERT_FALSE(program->exitedNormally()) << "the save ended before the kill";
+    EXPECT_FALSE(data.entryList(pattern, QDir::Files).isEmpty()) << "the killed save left its temporary";
+    ASSERT_TRUE(waitUntil([&] { return !mpris_.isUp(); }, kStartMs));
+
+    program = start();
+    ASSERT_TRUE(waitUntil([&] { return mpris_.ownerPid() == program->pid(); }, kStartMs));
+    EXPECT_TRUE(data.entryList(pattern, QDir::Files).isEmpty());
+    EXPECT_EQ(listFile().rowCount(), kRows);
+    quit(*program);
 }
 
 } // namespace
