@@ -262,6 +262,8 @@ TEST(StationProgram, HugeBodiesAreRefusedWithoutTakingMemory)
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(child.finish(SIGTERM), 0);
+}
+
 TEST(StationProgram, ServesAMusicLibrary)
 {
     char pattern[] = "/tmp/sorvane-program-library-XXXXXX";
