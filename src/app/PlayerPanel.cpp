@@ -74,6 +74,9 @@ void MainWindow::showHint()
     case session::Hint::AlreadyCollected:
         m_hintLabel->setText(QStringLiteral("歌曲收藏已存在"));
         break;
+    case session::Hint::FavouritesNotSaved:
+        m_hintLabel->setText(QStringLiteral("收藏保存失败，稍后重试"));
+        break;
     }
 }
 

@@ -4,6 +4,8 @@
 #include "app/MprisBridge.h"
 #include "app/TermSignals.h"
 #include "app/Trace.h"
+#include "favourites/Favourites.h"
+#include "lyrics/LyricSettingsFile.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/InstanceLock.h"
 #include "platform/XcbPreference.h"
@@ -11,6 +13,7 @@
 #include "service/Endpoints.h"
 #include "service/RadioClient.h"
 #include "session/RadioSession.h"
+#include "storage/AtomicFile.h"
 #include "storage/DataDirectory.h"
 
 #include <QApplication>
@@ -106,6 +109,10 @@ int main(int argc, char **argv)
                                   .arg(QString::fromStdString(dataDirectory.error().message)));
         return 1;
     }
+    // A save cut short (kill -9, power loss) leaves its temporary file behind. The lock is
+    // ours, so no other copy is saving now.
+    for (const char *name : {favourites::kFavouritesFileName, lyrics::kLyricSettingsFileName})
+        storage::removeStaleTemporaries(dataDirectory.value() / name);
 
     playback::MediaPlayer player;
     // The client's answers are queued to the GUI thread, where the session lives.

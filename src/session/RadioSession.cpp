@@ -50,7 +50,7 @@ RadioSession::RadioSession(
     m_retryTimer.setObjectName(QStringLiteral("retry"));
     m_retryTimer.setSingleShot(true);
     connect(&m_tickTimer, &QTimer::timeout, this, &RadioSession::tick);
-    connect(&m_hintTimer, &QTimer::timeout, this, [this] { setHint(Hint::Volume); });
+    connect(&m_hintTimer, &QTimer::timeout, this, [this] { setHint(restingHint()); });
     connect(&m_retryTimer, &QTimer::timeout, this, [this] {
         supersedeRound();
         requestPlaylist();
@@ -338,6 +338,9 @@ void RadioSession::setVolume(int volume)
         // The message gives way at once; its timer still runs out as it would.
         m_hint = Hint::Volume;
     }
+    // While a save has failed, the volume shows for its second and the message comes back.
+    if (m_hint != restingHint() && !m_hintTimer.isActive())
+        m_hintTimer.start();
     Q_EMIT hintChanged();
     if (changed)
         Q_EMIT volumeChanged(volume);
@@ -390,10 +393,15 @@ std::optional<std::string> RadioSession::albumPageToOpen() const
     return service::albumPageUrl(m_client.endpoints().musicBase, m_current.album);
 }
 
+Hint RadioSession::restingHint() const
+{
+    return m_favouritesUnsaved ? Hint::FavouritesNotSaved : Hint::Volume;
+}
+
 void RadioSession::setHint(Hint hint)
 {
     m_hint = hint;
-    if (hint == Hint::Volume)
+    if (hint == restingHint())
         m_hintTimer.stop();
     else
         m_hintTimer.start();
@@ -512,6 +520,12 @@ bool RadioSession::saveFavourites()
     const auto saved = favourites::saveListFile(list, favouritesFilePath());
     if (!saved)
         std::fprintf(stderr, "sorvane: %s\n", saved.error().message.c_str());
+    if (m_favouritesUnsaved != !saved.ok()) {
+        m_favouritesUnsaved = !saved.ok();
+        // A message that stands keeps its second; otherwise the resting hint changes now.
+        if (!m_hintTimer.isActive())
+            setHint(restingHint());
+    }
     return saved.ok();
 }
 

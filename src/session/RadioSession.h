@@ -52,8 +52,10 @@ using text::GbString;
 // stopped before the first song, between songs and while nothing can be played.
 enum class PlayState { Stopped, Playing, Paused };
 
-// What the hint label shows: the volume, or for one second a message.
-enum class Hint { Volume, SongInfoCopied, AlreadyCollected };
+// What the hint label shows: the volume, or for one second a message. While the
+// favourites file could not be saved, FavouritesNotSaved stands in place of the volume
+// (the volume and the other messages still show for their second) until a save succeeds.
+enum class Hint { Volume, SongInfoCopied, AlreadyCollected, FavouritesNotSaved };
 
 // Width of the progress track in pixels; the elapsed bar is p / d of it.
 inline constexpr int kProgressWidth = 390;
@@ -158,8 +160,13 @@ public:
     void setFavouriteColumnWidth(int column, int width);
     // How the list's view looks, stored with the list file for other readers.
     void describeFavouritesView(int width, int height, bool visible);
-    // Saves the favourites file now; false (and a line on stderr) when it failed.
+    // Saves the favourites file now; false (and a line on stderr) when it failed. Each
+    // change of the list and shutDown() save; after a failure the list stays in memory as
+    // it is, favouritesUnsaved() holds and the hint says so, and the next change or
+    // shutDown() tries again.
     bool saveFavourites();
+    // True from a failed save of the favourites file until a save succeeds.
+    bool favouritesUnsaved() const { return m_favouritesUnsaved; }
 
 Q_SIGNALS:
     void channelChanged();
@@ -193,6 +200,8 @@ private:
     void retryLater();
     void refreshPlayState();
     void setHint(Hint hint);
+    // The hint shown when no message stands.
+    Hint restingHint() const;
     void setMark(bool heart, bool collect);
     void loadFavourites();
 
@@ -224,6 +233,7 @@ private:
 
     FavouritesTable m_favourites;
     std::optional<int> m_selectedFavourite;
+    bool m_favouritesUnsaved = false;
 
     // Tickets of the round in flight: the one step the song waits for (album page,
     // channel information or playlist), and the cover and lyrics that follow the song.

@@ -11,8 +11,15 @@
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QMenu>
+#include <QSlider>
 #include <QTimer>
 #include <QTreeView>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sorvane::app::testing {
 namespace {
@@ -283,6 +290,97 @@ TEST_F(Favourites, CollectMarkDeletePlayAndClear)
     expectFavourites(rows, "clear all");
     EXPECT_TRUE(m_heart->isHidden());
     EXPECT_TRUE(m_collect->isVisible());
+}
+
+// Makes a folder read-only for this process, root included (mode 0555, and for root the
+// immutable flag, which permissions do not stop), and writable again.
+bool setFolderReadOnly(const std::filesystem::path &dir, bool readOnly)
+{
+    // An immutable folder refuses chmod too: the flag goes on last and comes off first.
+    const auto setImmutable = [&] {
+        if (::geteuid() != 0)
+            return true;
+        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = readOnly ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return ok;
+    };
+    if (readOnly)
+        return ::chmod(dir.c_str(), 0555) == 0 && setImmutable();
+    return setImmutable() && ::chmod(dir.c_str(), 0700) == 0;
+}
+
+class ReadOnlyFolder : public Favourites
+{
+protected:
+    void TearDown() override { setFolderReadOnly(dataDir(), false); }
+
+    // False (and the test skipped) when this file system cannot refuse this process.
+    bool makeReadOnly()
+    {
+        const std::filesystem::path probe = dataDir() / "probe";
+        if (!setFolderReadOnly(dataDir(), true) || ::creat(probe.c_str(), 0600) >= 0) {
+            std::filesystem::remove(probe);
+            return false;
+        }
+        return true;
+    }
+    void makeWritable() { ASSERT_TRUE(setFolderReadOnly(dataDir(), false)); }
+    QString hint() { return textOf(QStringLiteral("提示")); }
+};
+
+const QString kNotSaved = QStringLiteral("收藏保存失败，稍后重试");
+
+TEST_F(ReadOnlyFolder, FailedSaveIsShownKeptAndTriedAgainAtTheNextChangeAndAtClose)
+{
+    const std::filesystem::path file = dataDir() / favourites::kFavouritesFileName;
+    chooseChannel(7);
+    next();
+    ASSERT_EQ(current().title, "小星星");
+    if (!makeReadOnly())
+        GTEST_SKIP() << "this file system lets the test write into a read-only folder";
+
+    // Refused: the listener is told, the list keeps the song, no file appears.
+    click(m_collect);
+    std::vector<Row> rows { rowOf(current()) };
+    EXPECT_EQ(hint(), kNotSaved);
+    EXPECT_EQ(shownRows(), rows);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    // The volume shows for its second, then the message comes back.
+    auto *slider = control<QSlider>(QStringLiteral("滑块条1"));
+    slider->setValue(40);
+    EXPECT_EQ(hint(), QStringLiteral("音量：40"));
+    EXPECT_TRUE(waitFor([&] { return hint() == kNotSaved; }, 3000)) << hint().toStdString();
+
+    // Writable again: the next change writes the whole list and the message goes.
+    makeWritable();
+    next();
+    next();
+    ASSERT_EQ(current().title, "送别");
+    click(m_collect);
+    rows.push_back(rowOf(current()));
+    expectFavourites(rows, "collect once writable");
+    EXPECT_EQ(hint(), QStringLiteral("音量：40"));
+
+    // Refused again, writable before close: closing writes it.
+    if (!makeReadOnly())
+        GTEST_SKIP();
+    next();
+    ASSERT_EQ(current().title, "小星星");
+    next();
+    ASSERT_EQ(current().title, "欢乐颂");
+    click(m_collect);
+    rows.push_back(rowOf(current()));
+    EXPECT_EQ(hint(), kNotSaved);
+    EXPECT_EQ(fileRows().size(), 2u);
+    makeWritable();
+    closeWindow();
+    EXPECT_EQ(fileRows(), rows) << "the favourite collected while the folder was read-only";
 }
 
 } // namespace

@@ -129,6 +129,17 @@ std::optional<ProcStat> procStat(const QString &pid)
 
 } // namespace
 
+qint64 residentBytes(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
 std::vector<qint64> childProcesses(qint64 pid, const QString &name)
 {
     std::vector<qint64> children;
@@ -351,6 +362,17 @@ XSession::Picture XSession::grab(unsigned long window)
             picture.pixels.push_back(static_cast<unsigned int>(XGetPixel(image, x, y) & 0xFFFFFF));
     XDestroyImage(image);
     return picture;
+}
+
+void XSession::click(unsigned long window, int x, int y)
+{
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+    XSync(m_display, False);
 }
 
 void XSession::focus(unsigned long window)

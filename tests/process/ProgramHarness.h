@@ -71,6 +71,8 @@ private:
 std::vector<qint64> childProcesses(qint64 pid, const QString &name);
 // True once `pid` has ended (gone, or a zombie nobody has reaped yet).
 bool processEnded(qint64 pid);
+// The resident memory of process `pid` in bytes (VmRSS), 0 when it cannot be read.
+qint64 residentBytes(qint64 pid);
 
 // The program's MPRIS service as a client on the session bus sees it.
 class MprisClient
@@ -138,6 +140,8 @@ public:
     void pressKey(unsigned long keySym, const std::vector<unsigned long> &modifierKeySyms = {});
     // Gives the keyboard focus to a viewable window.
     void focus(unsigned long window);
+    // A left click through XTest at a point of the window (inside coordinates).
+    void click(unsigned long window, int x, int y);
 
     // The window's inside size, and its pixels as 0xRRGGBB, row by row, as the X server
     // holds them (the window must be mapped and not covered).
