@@ -51,7 +51,8 @@ DesktopLink::DesktopLink(
     window.installEventFilter(this);
 
     // Commands from `sorvane --next` and the like, and from a second start.
-    connect(&m_commands, &platform::RemoteCommands::toggleWindowRequested, &window, &MainWindow::toggleWindow);
+    connect(
+        &m_commands, &platform::RemoteCommands::toggleWindowRequested, &window, &MainWindow::toggleWindow);
     connect(&m_commands, &platform::RemoteCommands::playPauseRequested, &session, &RadioSession::togglePause);
     connect(&m_commands, &platform::RemoteCommands::nextRequested, &session, &RadioSession::next);
     connect(&m_commands, &platform::RemoteCommands::toggleLyricsRequested, &window,
@@ -110,7 +111,8 @@ void DesktopLink::coverArrived()
 {
     const QByteArray &bytes = m_session.cover();
     if (m_cover && !bytes.isEmpty()) {
-        const auto stored = m_cover->store(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        const auto stored
+            = m_cover->store(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
         if (!stored)
             std::fprintf(stderr, "sorvane: %s\n", stored.error().message.c_str());
         Q_EMIT coverUrlChanged(coverUrl());
