@@ -589,7 +589,7 @@ private:
     bool m_got = false;
 };
 
-TEST_F(DesktopTest, HotKeyTurnedOffLeavesHomeToTheFocusedWindow)
+TEST_F(DesktopTest, HotKeyOffLeavesHomeToTheFocusedWindowAndASecondStartRaisesIt)
 {
     QFile conf(folders_.dataFile(QStringLiteral("sorvane.conf")));
     ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
@@ -613,6 +613,25 @@ TEST_F(DesktopTest, HotKeyTurnedOffLeavesHomeToTheFocusedWindow)
     EXPECT_TRUE(got) << "Home did not reach the focused window";
     QTest::qWait(500);
     EXPECT_TRUE(x_.isViewable(sorvane)) << "Home must not hide Sorvane when the hot key is off";
+
+    // The command hides the window; a plain second start shows its refusal box and brings
+    // the running window back.
+    EXPECT_EQ(command("--toggle-window").code, 0);
+    EXPECT_TRUE(waitUntil([&] { return !x_.isViewable(sorvane); }, kShortMs));
+    Program second(env_);
+    ASSERT_TRUE(second.started());
+    const unsigned long box
+        = x_.waitForViewableWindow(second.pid(), QRegularExpression(QStringLiteral("^Sorvane$")), kStartMs);
+    EXPECT_NE(box, 0UL) << "no refusal box";
+    EXPECT_TRUE(waitUntil([&] { return x_.isViewable(sorvane); }, kShortMs))
+        << "the running window stays hidden";
+    for (int attempt = 0; attempt < 3 && box != 0 && second.isRunning(); ++attempt) {
+        x_.focus(box);
+        x_.pressKey(XK_Return);
+        second.waitForExit(3000);
+    }
+    EXPECT_FALSE(second.isRunning());
+    EXPECT_EQ(mpris_.ownerPid(), program->pid());
 
     EXPECT_EQ(command("--quit").code, 0);
     ASSERT_TRUE(program->waitForExit(kExitMs));
