@@ -550,6 +550,42 @@ TEST_F(DesktopTest, CommandsTrayMenuAndNotificationsWithTheChoiceKept)
 
 namespace {
 
+TEST_F(DesktopTest, IconInAnXembedTrayClickedHidesAndShowsTheWindow)
+{
+    // trayer along the bottom edge, its first icon in the corner.
+    QProcess trayer;
+    trayer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    trayer.start(QStringLiteral("trayer"),
+        { QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+            QStringLiteral("left"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+            QStringLiteral("--width"), QStringLiteral("200"), QStringLiteral("--heighttype"),
+            QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32") });
+    ASSERT_TRUE(trayer.waitForStarted());
+    QTest::qWait(500);
+
+    auto program = startServing();
+    const unsigned long window = x_.waitForViewableWindow(
+        program->pid(), QRegularExpression(QStringLiteral("^SorvaneV1\\.5")), kStartMs);
+    ASSERT_NE(window, 0UL);
+    QTest::qWait(500);
+    const QString height = QString::number(x_.screenHeight() - 16);
+    for (const bool shown : { false, true }) {
+        QTest::qWait(700); // two quick clicks would be a double click
+        EXPECT_EQ(run(QStringLiteral("xdotool"),
+                      { QStringLiteral("mousemove"), QStringLiteral("16"), height, QStringLiteral("click"),
+                          QStringLiteral("1") },
+                      env_)
+                      .code,
+            0);
+        EXPECT_TRUE(waitUntil([&] { return x_.isViewable(window) == shown; }, kShortMs))
+            << (shown ? "the second click must show the window" : "the first click must hide the window");
+    }
+    EXPECT_EQ(command("--quit").code, 0);
+    ASSERT_TRUE(program->waitForExit(kExitMs));
+    trayer.terminate();
+    trayer.waitForFinished(5000);
+}
+
 // An X window of the test's own that records the key presses it receives.
 class KeyWindow
 {

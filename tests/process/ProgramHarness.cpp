@@ -353,6 +353,11 @@ XSession::Picture XSession::grab(unsigned long window)
     return picture;
 }
 
+int XSession::screenHeight() const
+{
+    return DisplayHeight(m_display, DefaultScreen(m_display));
+}
+
 void XSession::focus(unsigned long window)
 {
     XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
