@@ -3,20 +3,24 @@
 # favourites panel open and the desktop lyrics over a desktop background, on a headless X
 # server with a compositor so the lyrics window's transparency shows.
 #
-#   scripts/screenshot.sh [--build DIR] [--out FILE]
+#   scripts/screenshot.sh [--build DIR] [--out FILE] [--scale N]
 #
 # --build DIR   build folder (default: build); the program and the demo station are built
 # --out FILE    where the picture goes (default: docs/screenshot.png)
+# --scale N     draw at N times the size (QT_SCALE_FACTOR=N, a screen N times as large),
+#               as on a HiDPI screen; docs/screenshot-2x.png is made with --scale 2
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build
 out=docs/screenshot.png
+scale=1
 while [ $# -gt 0 ]; do
     case "$1" in
         --build) build="$2"; shift 2 ;;
         --out) out="$2"; shift 2 ;;
-        -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        --scale) scale="$2"; shift 2 ;;
+        -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "screenshot.sh: unknown argument $1" >&2; exit 1 ;;
     esac
 done
@@ -26,8 +30,8 @@ if [ -z "${SORVANE_SCREENSHOT_INSIDE:-}" ]; then
     cmake -S . -B "$build" -G Ninja >/dev/null
     cmake --build "$build" -j "$(nproc)" --target sorvane sorvane-station sorvane_demo_catalogue
     mkdir -p "$(dirname "$out")"
-    SORVANE_SCREENSHOT_INSIDE=1 exec xvfb-run -a -s "-screen 0 1024x600x24" dbus-run-session -- \
-        "$0" --build "$build" --out "$out"
+    SORVANE_SCREENSHOT_INSIDE=1 exec xvfb-run -a -s "-screen 0 $((1024 * scale))x$((600 * scale))x24" \
+        dbus-run-session -- "$0" --build "$build" --out "$out" --scale "$scale"
 fi
 
 # From here on: inside the X server and the session bus made above.
@@ -60,15 +64,16 @@ wait_playing() {
 
 # Clicks at (x, y) inside the main window.
 click() {
-    xdotool mousemove "$((win_X + $1))" "$((win_Y + $2))" click 1
+    xdotool mousemove "$((win_X + $1 * scale))" "$((win_Y + $2 * scale))" click 1
     sleep 0.3
 }
 
 # A desktop: a dusk gradient with a soft glow, shown as a window filling the screen. The
 # compositor (client-side, so translucent pixels are blended) would paint the root window
 # plain black: it only shows root backgrounds set through _XROOTPMAP_ID.
-convert -size 1024x600 gradient:'#10294a'-'#d08c68' \( -size 800x800 radial-gradient:'#6a5a70'-black \) \
-    -geometry +450-250 -compose screen -composite "$work/desktop.png"
+convert -size $((1024 * scale))x$((600 * scale)) gradient:'#10294a'-'#d08c68' \
+    \( -size $((800 * scale))x$((800 * scale)) radial-gradient:'#6a5a70'-black \) \
+    -geometry +$((450 * scale))-$((250 * scale)) -compose screen -composite "$work/desktop.png"
 display -geometry +0+0 -borderwidth 0 -title desktop "$work/desktop.png" &
 pids+=($!)
 xdotool search --sync --name '^desktop$' >/dev/null
@@ -77,7 +82,11 @@ xcompmgr &
 pids+=($!)
 sleep 0.5
 
-SORVANE_DATA_DIR="$work/data" SORVANE_MPV_OPTIONS=ao=null SORVANE_TRACE=1 \
+# No song notifications: the bus would start a notification server whose pop-ups cover
+# the desktop.
+mkdir -p "$work/data"
+printf '[notifications]\nenabled=false\n' >"$work/data/sorvane.conf"
+QT_SCALE_FACTOR=$scale SORVANE_DATA_DIR="$work/data" SORVANE_MPV_OPTIONS=ao=null SORVANE_TRACE=1 \
     "$build/bin/sorvane" --demo 2>"$work/stderr" &
 pids+=($!)
 
@@ -109,7 +118,7 @@ song_start=$(grep '^sorvane-trace .* playing$' "$work/stderr" | sed -n 4p | cut 
 sleep "$(awk -v s="$song_start" -v now="$(date +%s.%N)" 'BEGIN { d = s + 7 - now; print (d > 0 ? d : 0) }')"
 click 420 100 # favourites panel
 click 220 128 # desktop lyrics
-xdotool mousemove 760 300
+xdotool mousemove $((760 * scale)) $((300 * scale))
 sleep 0.5
 
 import -window root "$out"

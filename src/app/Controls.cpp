@@ -84,7 +84,7 @@ void PictureBox::paintEvent(QPaintEvent *)
     if (m_image.isNull())
         return;
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, m_smooth);
     p.drawImage(rect(), m_image);
 }
 

@@ -54,6 +54,10 @@ public:
     void setPictureBytes(const QByteArray &bytes);
     bool hasPicture() const { return !m_image.isNull(); }
     const QImage &image() const { return m_image; }
+    // The image is drawn over the whole box at the screen's resolution: smoothed when its
+    // size differs (a cover), or with hard edges (a QR picture, whose cells must stay
+    // sharp). On by default.
+    void setSmoothScaling(bool smooth) { m_smooth = smooth; }
 
 Q_SIGNALS:
     void pressed();
@@ -64,6 +68,7 @@ protected:
 
 private:
     QImage m_image;
+    bool m_smooth = true;
 };
 
 // A flat button showing one of the program's icons.

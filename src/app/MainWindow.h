@@ -88,8 +88,17 @@ public:
     // hot key hid counts as shown by the hot key.
     void raiseFromOutside();
 
+    // Hides the window, or shows it again when it was hidden this way: the hot key, the
+    // tray icon's click and `sorvane --toggle-window` all use it.
+    void toggleWindow();
+    // The desktop lyrics button: shows or hides the desktop lyrics.
+    void toggleDesktopLyrics();
+
 public Q_SLOTS:
     void hotKeyActivated(int id);
+
+Q_SIGNALS:
+    void desktopLyricsToggled(bool shown);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -129,7 +138,6 @@ private:
     void showCover();
     void showLyricLine();
     void coverClicked();
-    void toggleDesktopLyrics();
     void lyricLabelPressed();
 
     // Favourites.

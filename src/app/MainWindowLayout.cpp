@@ -116,6 +116,7 @@ void MainWindow::buildControls()
 void MainWindow::buildSharePanel()
 {
     m_qrPicture = place(new PictureBox(m_sharePanel), "二维码图片框", 16, 16, 144, 144);
+    m_qrPicture->setSmoothScaling(false);
     m_shareCaption = place(plainLabel(m_sharePanel), "透明标签1", 16, 160, 144, 24);
     m_shareCaption->setText(QStringLiteral("扫码分享到微信"));
     m_shareCaption->setAlignment(Qt::AlignCenter);

@@ -29,14 +29,12 @@ MprisBridge::MprisBridge(MainWindow &window, session::RadioSession &session, pla
     });
     QObject::connect(&m_service, &MprisService::nextRequested, &session, &RadioSession::next);
     QObject::connect(&m_service, &MprisService::pauseRequested, &session, [this] {
-        if (m_session.playState() != session::PlayState::Paused)
+        if (m_session.playState() == session::PlayState::Playing)
             m_session.pause();
     });
-    QObject::connect(&m_service, &MprisService::playRequested, &session, [this] {
-        if (m_session.playState() == session::PlayState::Paused)
-            m_session.resume();
-    });
+    QObject::connect(&m_service, &MprisService::playRequested, &session, &RadioSession::play);
     QObject::connect(&m_service, &MprisService::playPauseRequested, &session, &RadioSession::togglePause);
+    QObject::connect(&m_service, &MprisService::stopRequested, &session, &RadioSession::stop);
     QObject::connect(&m_service, &MprisService::volumeRequested, &session,
         [this](double v) { m_session.setVolume(static_cast<int>(v * 100 + 0.5)); });
 
@@ -61,7 +59,8 @@ void MprisBridge::publishSong()
     track.title = toQt(song.title);
     track.artist = toQt(song.artist);
     track.album = toQt(song.albumTitle);
-    track.artUrl = toQt(song.picture);
+    // The cover's address on the network is never handed out: desktop widgets get the
+    // private copy through setCoverUrl() once the picture has arrived.
     track.lengthUs = static_cast<qint64>(m_player.duration() * 1e6);
     m_service.setMetadata(track);
 }
@@ -69,6 +68,9 @@ void MprisBridge::publishSong()
 void MprisBridge::publishState()
 {
     using platform::PlaybackStatus;
+    platform::PlayerCapabilities can;
+    can.canPause = m_session.playState() == session::PlayState::Playing;
+    m_service.setCapabilities(can);
     switch (m_session.playState()) {
     case session::PlayState::Playing:
         m_service.setPlaybackStatus(PlaybackStatus::Playing);

@@ -21,6 +21,8 @@ class MprisBridge
 public:
     MprisBridge(MainWindow &window, session::RadioSession &session, playback::MediaPlayer &player);
     bool isRegistered() const { return m_service.isRegistered(); }
+    // The file:// address of the current song's private cover copy; empty: none.
+    void setCoverUrl(const QString &url) { m_service.setArtUrl(url); }
 
 private:
     void publishSong();

@@ -17,8 +17,11 @@ void MainWindow::showShareLink(const std::string &link)
 {
     m_sharePanel->show();
     try {
-        const share::Picture bmp
-            = share::创建二维码(link, "M", m_qrPicture->width(), m_qrPicture->height(), 0xFFFFFF, 0x000000);
+        // One picture pixel per screen pixel (144 on a plain screen, 288 at twice the
+        // scale), drawn unsmoothed: the cells keep hard edges.
+        const qreal dpr = m_qrPicture->devicePixelRatioF();
+        const share::Picture bmp = share::创建二维码(link, "M", qRound(m_qrPicture->width() * dpr),
+            qRound(m_qrPicture->height() * dpr), 0xFFFFFF, 0x000000);
         m_qrPicture->setPictureBytes(
             QByteArray(reinterpret_cast<const char *>(bmp.data()), static_cast<qsizetype>(bmp.size())));
     } catch (const qr::ModuleError &error) {

@@ -76,6 +76,7 @@ void MainWindow::toggleDesktopLyrics()
         m_desktopLyrics->show();
     else
         m_desktopLyrics->hide();
+    Q_EMIT desktopLyricsToggled(m_desktopLyricsShown);
 }
 
 void MainWindow::lyricLabelPressed()

@@ -61,6 +61,11 @@ void MainWindow::hotKeyActivated(int id)
 {
     if (id == 0 || id != m_hotKeyId)
         return;
+    toggleWindow();
+}
+
+void MainWindow::toggleWindow()
+{
     if (m_windowToggleState == 1)
         show();
     else

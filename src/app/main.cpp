@@ -1,5 +1,6 @@
 // Sorvane: start-up and shut-down order.
 #include "app/DemoStation.h"
+#include "app/DesktopLink.h"
 #include "app/MainWindow.h"
 #include "app/MprisBridge.h"
 #include "app/TermSignals.h"
@@ -8,6 +9,7 @@
 #include "lyrics/LyricSettingsFile.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/InstanceLock.h"
+#include "platform/RemoteCommands.h"
 #include "platform/XcbPreference.h"
 #include "playback/MediaPlayer.h"
 #include "service/Endpoints.h"
@@ -53,6 +55,21 @@ int main(int argc, char **argv)
     const QCommandLineOption demo(QStringLiteral("demo"),
                                   QStringLiteral("Play from the built-in demo station on this machine."));
     parser.addOption(demo);
+    // Commands to the program that already runs, for desktop shortcuts (X11 and Wayland).
+    const struct
+    {
+        const char *name;
+        const char *description;
+    } commands[] = {
+        { "toggle-window", "Hide the running Sorvane's window, or show it again." },
+        { "play-pause", "Pause the running Sorvane, or continue playing." },
+        { "next", "Play the next song in the running Sorvane." },
+        { "lyrics", "Show or hide the running Sorvane's desktop lyrics." },
+        { "quit", "End the running Sorvane." },
+    };
+    for (const auto &command : commands)
+        parser.addOption(
+            QCommandLineOption(QString::fromLatin1(command.name), QString::fromLatin1(command.description)));
 
     // Help and version are printed on a terminal that may have no display at all, and
     // the GUI platform aborts the process without one: answer them before it loads.
@@ -63,6 +80,10 @@ int main(int argc, char **argv)
         parser.process(app); // prints and exits
         return 0;
     }
+
+    // A command goes to the running instance; this process opens no window.
+    if (const auto code = platform::runRemoteCommandLine(argc, argv))
+        return *code;
 
     platform::preferXcbPlatform();
     QApplication app(argc, argv);
@@ -77,6 +98,8 @@ int main(int argc, char **argv)
     // One instance at a time; a second start says so and touches no file.
     platform::InstanceLock instanceLock;
     if (!instanceLock.tryAcquire()) {
+        // The running window comes to the front behind the box.
+        platform::sendRemoteCommand(QStringLiteral("Raise"), 1000);
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Sorvane"), QStringLiteral("你已经打开这个程序了！"),
                         QMessageBox::Ok);
         box.exec();
@@ -125,8 +148,12 @@ int main(int argc, char **argv)
                               [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); }};
     app::MainWindow window(std::move(services));
 
+    app::DesktopLink desktop(window, radio, dataDirectory.value());
+
+    // The hot key of sorvane.conf: Home unless the listener chose another or none.
     platform::GlobalHotKey hotKey;
-    const int hotKeyId = hotKey.registerHotKey(platform::homeKeySym);
+    const auto key = platform::parseHotKey(desktop.settings().hotKey);
+    const int hotKeyId = key && !key->isOff() ? hotKey.registerHotKey(key->keySym, key->modifiers) : 0;
     window.setHotKeyId(hotKeyId);
     QObject::connect(&hotKey, &platform::GlobalHotKey::activated, &window, &app::MainWindow::hotKeyActivated);
 
@@ -136,6 +163,8 @@ int main(int argc, char **argv)
     window.show();
 
     app::MprisBridge mpris(window, radio, player);
+    QObject::connect(&desktop, &app::DesktopLink::coverUrlChanged, &desktop,
+        [&mpris](const QString &url) { mpris.setCoverUrl(url); });
     app::tracePlaying(player, radio);
 
     app::TermSignals termSignals;
@@ -147,6 +176,7 @@ int main(int argc, char **argv)
     });
 
     const int code = app.exec();
-    hotKey.unregisterHotKey(hotKeyId);
+    if (hotKeyId != 0)
+        hotKey.unregisterHotKey(hotKeyId);
     return code;
 }

@@ -200,6 +200,19 @@ void MprisService::setLength(qint64 lengthUs)
     notifyPlayerChanged(QStringLiteral("Metadata"), m_metadata);
 }
 
+void MprisService::setArtUrl(const QString &artUrl)
+{
+    const QString key = QStringLiteral("mpris:artUrl");
+    const QString shown = isSafeArtUrl(artUrl) ? artUrl : QString();
+    if (m_metadata.value(key).toString() == shown)
+        return;
+    if (shown.isEmpty())
+        m_metadata.remove(key);
+    else
+        m_metadata.insert(key, shown);
+    notifyPlayerChanged(QStringLiteral("Metadata"), m_metadata);
+}
+
 void MprisService::setVolume(double volume)
 {
     if (std::isnan(volume))

@@ -66,6 +66,9 @@ public:
     void setMetadata(const TrackMetadata &track);
     // The current song's length became known: updates mpris:length, same track id.
     void setLength(qint64 lengthUs);
+    // The current song's cover arrived (or is gone: empty): updates mpris:artUrl, same
+    // track id. Addresses other than http, https and file are left out.
+    void setArtUrl(const QString &artUrl);
     void setVolume(double volume); // clamped to 0..1
     // CanPlay, CanPause and CanGoNext; one PropertiesChanged with the values that changed.
     void setCapabilities(const PlayerCapabilities &capabilities);

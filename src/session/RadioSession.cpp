@@ -143,6 +143,7 @@ void RadioSession::startSong(const service::Song &song, RoundKind kind)
     }
 
     m_current = song;
+    m_stopped = false;
     m_songReachedPlaying = false;
     m_lyricLine = service::songCaption(song.title, song.artist);
     m_cover.clear();
@@ -151,6 +152,7 @@ void RadioSession::startSong(const service::Song &song, RoundKind kind)
         m_coverTicket = 0;
         m_cover = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
         Q_EMIT coverChanged();
+        Q_EMIT coverArrived();
     });
     m_player.open(text::gbToUtf8(song.url));
     m_player.setVolume(m_volume);
@@ -258,6 +260,8 @@ void RadioSession::refreshPlayState()
     PlayState state = PlayState::Stopped;
     if (m_paused)
         state = PlayState::Paused;
+    else if (m_stopped)
+        state = PlayState::Stopped;
     else if (isHeard(m_player.playState()))
         state = PlayState::Playing;
     if (state == m_playState)
@@ -322,10 +326,46 @@ void RadioSession::resume()
 
 void RadioSession::togglePause()
 {
-    if (m_playState == PlayState::Paused)
+    switch (m_playState) {
+    case PlayState::Paused:
         resume();
-    else
+        break;
+    case PlayState::Playing:
         pause();
+        break;
+    case PlayState::Stopped:
+        play();
+        break;
+    }
+}
+
+void RadioSession::play()
+{
+    if (m_shutDown)
+        return;
+    if (m_playState == PlayState::Paused) {
+        resume();
+        return;
+    }
+    if (m_playState == PlayState::Playing)
+        return;
+    // Between two songs of a running channel the next one is already on its way.
+    const bool songExpected = !m_stopped && (roundInFlight() || m_retryTimer.isActive() || m_tickTimer.isActive());
+    if (!songExpected)
+        next();
+}
+
+void RadioSession::stop()
+{
+    if (m_shutDown)
+        return;
+    supersedeRound();
+    m_tickTimer.stop();
+    m_player.stop();
+    m_paused = false;
+    m_stopped = true;
+    refreshPlayState();
+    Q_EMIT transportUsed(false);
 }
 
 void RadioSession::setVolume(int volume)

@@ -49,7 +49,8 @@ using text::GbString;
 
 // What the listener hears, decided by the session, never by a button: paused after a
 // pause until continue, next or a new channel; playing while a song loads or plays;
-// stopped before the first song, between songs and while nothing can be played.
+// stopped before the first song, between songs, after stop() until the next song starts,
+// and while nothing can be played.
 enum class PlayState { Stopped, Playing, Paused };
 
 // What the hint label shows: the volume, or for one second a message. While the
@@ -136,8 +137,14 @@ public:
     void next();
     void pause();
     void resume();
-    // Pause when playing, resume when paused.
+    // Pause when playing, resume when paused; when stopped, as play().
     void togglePause();
+    // Resume when paused; when stopped with no song on its way (at start, after stop()),
+    // a new round of the current channel, as next(). Does nothing while a song plays.
+    void play();
+    // The sound and the playback tick stop and the round in flight is dropped: the state
+    // is Stopped until play(), next(), a channel or a favourite starts a song.
+    void stop();
     // 1 to 100; outside values are clamped.
     void setVolume(int volume);
     // Similar songs of the current song's album (shown only with an album page).
@@ -175,6 +182,9 @@ Q_SIGNALS:
     // The song started by songStarted() is now heard; its length is known.
     void songPlaying();
     void coverChanged();
+    // The current song's cover request ended, with the picture in cover() or with none;
+    // once per song started (none for a song superseded before its cover came).
+    void coverArrived();
     void playStateChanged(sorvane::session::PlayState state);
     void volumeChanged(int volume);
     void hintChanged();
@@ -224,6 +234,7 @@ private:
 
     PlayState m_playState = PlayState::Stopped;
     bool m_paused = false;
+    bool m_stopped = false; // stop() was used and no song started since
     int m_volume = 100;
     Hint m_hint = Hint::Volume;
     bool m_heartShown = false;

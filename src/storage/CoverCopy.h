@@ -27,9 +27,10 @@ PictureType pictureType(std::string_view bytes);
 // "file://" + the absolute path, percent-encoded outside the unreserved characters and "/".
 std::string fileUrl(const std::filesystem::path &absolutePath);
 
-// Keeps the cover file of the song that plays now. Not thread-safe: one owner, one thread.
-// store() writes at most a few MiB with plain blocking I/O; a caller on the UI thread
-// hands it bytes it already holds in memory (the download is capped by the web layer).
+// Keeps the cover file of the song that plays now. Not thread-safe: one owner, one thread
+// at a time. store() writes with plain blocking I/O (about 1.5 ms for a cover of a few
+// hundred KiB here, a few ms for several MiB; downloads are capped by the web layer), so
+// the natural place to call it is where the cover download finishes, off the UI thread.
 //
 // The file name never comes from the network: the copy alternates between the two names
 // "cover-a.<ext>" and "cover-b.<ext>" (ext from the picture's signature). One reused name

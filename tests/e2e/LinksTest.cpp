@@ -62,7 +62,19 @@ TEST_F(Links, ShareShowsTheSongsChannelLinkAsAReadableQrPicture)
     EXPECT_EQ(requestsTo("/j/v2/song/").back().target, "/j/v2/song/" + song.sid + "g" + song.ssid + "/");
     EXPECT_EQ(textOf(QStringLiteral("透明标签1")), QStringLiteral("扫码分享到微信"));
     ASSERT_TRUE(picture->hasPicture());
-    EXPECT_EQ(picture->image().size(), QSize(144, 144));
+    // One picture pixel per screen pixel, drawn with hard edges: on screen only the two
+    // colours of the cells (also at twice the scale, see e2e_tests_scale2).
+    const qreal dpr = picture->devicePixelRatioF();
+    EXPECT_EQ(picture->image().size(), QSize(qRound(144 * dpr), qRound(144 * dpr)));
+    const QImage shown = picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.size(), picture->image().size());
+    int between = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb rgb = shown.pixel(x, y) & 0xFFFFFF;
+            between += rgb != 0 && rgb != 0xFFFFFF;
+        }
+    EXPECT_EQ(between, 0) << "smoothed QR cells";
     EXPECT_EQ(
         decodeQr(picture->image()), m_station.baseUrl() + "/channel/" + song.channel + "?start=" + song.sid);
 

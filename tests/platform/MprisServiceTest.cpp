@@ -184,6 +184,16 @@ TEST_F(MprisServiceTest, ShowsTheStateTheProgramFeedsIn)
     EXPECT_EQ(next.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("无题"));
     for (const char *absent : { "xesam:artist", "xesam:album", "mpris:artUrl", "mpris:length" })
         EXPECT_FALSE(next.contains(QString::fromLatin1(absent))) << absent;
+
+    // The cover arrives later for the same track; an unsafe address removes it again.
+    const QString trackId = next.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path();
+    m_service.setArtUrl(QStringLiteral("file:///home/a/.cache/sorvane/cover-a.jpg"));
+    QVariantMap withCover = m_client.metadata();
+    EXPECT_EQ(withCover.value(QStringLiteral("mpris:artUrl")).toString(),
+        QStringLiteral("file:///home/a/.cache/sorvane/cover-a.jpg"));
+    EXPECT_EQ(withCover.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(), trackId);
+    m_service.setArtUrl(QStringLiteral("javascript:alert(1)"));
+    EXPECT_FALSE(m_client.metadata().contains(QStringLiteral("mpris:artUrl")));
 }
 
 TEST_F(MprisServiceTest, RemoteCallsBecomeRequests)

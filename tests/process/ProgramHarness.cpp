@@ -375,6 +375,11 @@ void XSession::click(unsigned long window, int x, int y)
     XSync(m_display, False);
 }
 
+int XSession::screenHeight() const
+{
+    return DisplayHeight(m_display, DefaultScreen(m_display));
+}
+
 void XSession::focus(unsigned long window)
 {
     XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);

@@ -128,6 +128,7 @@ public:
     XSession &operator=(const XSession &) = delete;
 
     bool isOpen() const { return m_display != nullptr; }
+    int screenHeight() const;
 
     // Top-level windows of process `pid` whose title matches the regular expression.
     std::vector<unsigned long> windowsOf(qint64 pid, const QRegularExpression &title);

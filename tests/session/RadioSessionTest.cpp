@@ -183,6 +183,49 @@ TEST_F(SessionTest, PlayStateFollowsPauseContinueAndNext)
     EXPECT_GE(changes.count(), 5);
 }
 
+// Play and stop as desktop media keys use them: play at start starts the channel, stop
+// silences the song and ends the tick, play afterwards starts a new song, and play or
+// play-pause while a song plays or is on its way starts nothing more.
+TEST_F(SessionTest, PlayStartsTheChannelAndStopSilencesUntilTheNextPlay)
+{
+    RadioSession &session = startSession();
+    const auto tick = session.findChild<QTimer *>(QStringLiteral("times"));
+    ASSERT_NE(tick, nullptr);
+    QSignalSpy started(&session, &RadioSession::songStarted);
+
+    QSignalSpy covers(&session, &RadioSession::coverArrived);
+
+    session.play();
+    session.play(); // the round is on its way: no second one
+    ASSERT_TRUE(waitFor([&] { return heard(); }));
+    EXPECT_TRUE(waitFor([&] { return covers.count() == 1; }));
+    EXPECT_FALSE(session.cover().isEmpty()) << "the cover has arrived with its signal";
+    EXPECT_EQ(session.playState(), PlayState::Playing);
+    session.play();
+    EXPECT_EQ(started.count(), 1);
+
+    session.stop();
+    EXPECT_EQ(session.playState(), PlayState::Stopped);
+    EXPECT_FALSE(tick->isActive());
+    EXPECT_TRUE(waitFor([&] { return m_player.playState() == playback::playstate::stopped; }));
+    QTest::qWait(3 * kTickMs); // nothing starts by itself after a stop
+    EXPECT_EQ(started.count(), 1);
+    EXPECT_EQ(session.playState(), PlayState::Stopped);
+
+    // Play-pause while stopped is play: a new round, heard.
+    session.togglePause();
+    EXPECT_TRUE(waitFor([&] { return started.count() == 2 && heard(); }));
+    EXPECT_EQ(session.playState(), PlayState::Playing);
+    EXPECT_TRUE(tick->isActive());
+
+    // Stop while paused ends the pause too; play then starts a song instead of resuming.
+    session.pause();
+    session.stop();
+    EXPECT_EQ(session.playState(), PlayState::Stopped);
+    session.play();
+    EXPECT_TRUE(waitFor([&] { return started.count() == 3 && heard(); }));
+}
+
 class FailingService : public SessionTest
 {
 protected:
