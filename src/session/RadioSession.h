@@ -52,6 +52,10 @@ using text::GbString;
 // stopped before the first song, between songs and while nothing can be played.
 enum class PlayState { Stopped, Playing, Paused };
 
+// Where the songs come from: the radio service, or a local station on loopback serving
+// the demo catalogue or the listener's own music library.
+enum class Source { Service, Demo, Library };
+
 // What the hint label shows: the volume, or for one second a message.
 enum class Hint { Volume, SongInfoCopied, AlreadyCollected };
 
@@ -75,8 +79,14 @@ public:
         std::filesystem::path dataDirectory, QObject *parent = nullptr);
     ~RadioSession() override;
 
+    // Where the songs come from; set before start(). Service by default.
+    void setSource(Source source) { m_source = source; }
+    Source source() const { return m_source; }
+
     // Start-up: channel "-10", the favourites file when it exists, and the default channel's
     // information (the answer only sets channelName(); the label stays "豆瓣精选 MHz").
+    // From a local station the first channel then starts playing at once: there is
+    // nothing to choose first.
     void start();
     // Shutdown: cancels every request, stops every timer and saves the favourites. The
     // session does nothing more afterwards. Safe to call more than once.
@@ -115,6 +125,9 @@ public:
     // The album page the cover opens, when a playlist song has played and the current
     // song's album page is on the music site.
     std::optional<std::string> albumPageToOpen() const;
+    // What a click on the cover opens: from a library, the current song's folder (only a
+    // file:// URL of an existing local folder); otherwise albumPageToOpen().
+    std::optional<std::string> coverAddressToOpen() const;
     // Number of song rounds started so far (each playlist request or favourite).
     int roundsStarted() const { return m_roundsStarted; }
     // True while a round waits for an answer it needs before the song can start.
@@ -140,7 +153,9 @@ public:
     void setVolume(int volume);
     // Similar songs of the current song's album (shown only with an album page).
     void similarSongs();
-    // The share link of the current song; answered by shareLinkReady.
+    // The share link of the current song; answered by shareLinkReady. From a library a
+    // loopback link means nothing on a phone: the text says what the song is instead
+    // (songCaption of its title and artist).
     void requestShareLink();
     // "copy song information": the text to put on the clipboard (title and artist of the
     // last playlist song); shows the copied hint.
@@ -200,6 +215,7 @@ private:
     playback::MediaPlayer &m_player;
     std::filesystem::path m_dataDirectory;
     bool m_shutDown = false;
+    Source m_source = Source::Service;
 
     GbString m_channelId;
     GbString m_channelName;
