@@ -403,18 +403,23 @@ std::optional<std::string> RadioSession::albumPageToOpen() const
     return service::albumPageUrl(m_client.endpoints().musicBase, m_current.album);
 }
 
-std::optional<std::string> RadioSession::coverAddressToOpen() const
+std::optional<std::string> localFolderUrl(std::string_view address)
 {
-    if (m_source != Source::Library)
-        return albumPageToOpen();
-    // The folder comes from the station: only a local folder that exists is opened.
-    const QUrl url(QString::fromStdString(m_current.folder), QUrl::StrictMode);
+    const QUrl url(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())), QUrl::StrictMode);
     if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty())
         return std::nullopt;
     const QFileInfo folder(url.toLocalFile());
     if (!folder.isAbsolute() || !folder.isDir())
         return std::nullopt;
     return url.toString(QUrl::FullyEncoded).toStdString();
+}
+
+std::optional<std::string> RadioSession::coverAddressToOpen() const
+{
+    if (m_source != Source::Library)
+        return albumPageToOpen();
+    // The folder comes from the station: only a local folder that exists is opened.
+    return localFolderUrl(m_current.folder);
 }
 
 void RadioSession::setHint(Hint hint)

@@ -37,6 +37,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvane::playback {
@@ -68,6 +69,11 @@ inline constexpr int kHintMs = 1000;
 // Waits between rounds that gave nothing playable: the first, then doubling up to the last.
 inline constexpr int kFirstRetryMs = 500;
 inline constexpr int kLongestRetryMs = 30000;
+
+// The folder address a library station gave, when it is safe to hand to the file manager:
+// a file:// URL without a host naming an existing local folder, in its fully encoded form.
+// Anything else (another scheme, a remote host, a missing folder or a file) gives nullopt.
+std::optional<std::string> localFolderUrl(std::string_view address);
 
 class RadioSession : public QObject
 {

@@ -218,5 +218,44 @@ TEST_F(LibrarySession, SongShowsItsLyricsCoverFolderAndTellsWhatItIsWhenShared)
         (std::vector<std::string> { "Stone Road - The Rollers", "first line", "second line", "third line" }));
 }
 
+// The station's folder address goes to the file manager: only a local folder that exists.
+TEST(LocalFolderUrl, OpensOnlyAnExistingLocalFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const fs::path root = dir.path().toStdString();
+    fs::create_directories(root / "a b%");
+    mf::writeFile(root / "song.mp3", "x");
+    const std::string base
+        = "file://" + QUrl::fromLocalFile(dir.path()).path(QUrl::FullyEncoded).toStdString();
+    const struct
+    {
+        std::string address;
+        bool opens;
+    } cases[] = {
+        { base + "/a%20b%25/", true },
+        { base + "/", true },
+        { base + "/song.mp3", false }, // a file, not a folder
+        { base + "/gone/", false },
+        { "file://example.com" + QUrl::fromLocalFile(dir.path()).path().toStdString() + "/", false },
+        { "http://127.0.0.1:1/", false },
+        { "smb://host/share/", false },
+        { "javascript:alert(1)", false },
+        { "file:relative/path", false },
+        { "", false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        const auto url = localFolderUrl(c.address);
+        EXPECT_EQ(url.has_value(), c.opens);
+        if (url)
+            EXPECT_EQ(QUrl(QString::fromStdString(*url))
+                          .toLocalFile()
+                          .toStdString()
+                          .rfind(dir.path().toStdString(), 0),
+                0U);
+    }
+}
+
 } // namespace
 } // namespace sorvane::session
