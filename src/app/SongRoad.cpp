@@ -63,7 +63,7 @@ void MainWindow::coverClicked()
     m_channelCombo->hide();
     m_channelLabel->show();
     m_settingsPanel->hide();
-    const auto address = m_session.albumPageToOpen();
+    const auto address = m_session.coverAddressToOpen();
     if (address && m_services.openUrl)
         m_services.openUrl(QString::fromStdString(*address));
 }

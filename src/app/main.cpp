@@ -55,6 +55,11 @@ int main(int argc, char **argv)
     const QCommandLineOption demo(QStringLiteral("demo"),
                                   QStringLiteral("Play from the built-in demo station on this machine."));
     parser.addOption(demo);
+    const QCommandLineOption library(QStringLiteral("library"),
+                                     QStringLiteral("Play your own music: the files under DIR (default: your music folder)."));
+    parser.addOption(library);
+    parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("The music folder --library plays."),
+                                 QStringLiteral("[DIR]"));
     // Commands to the program that already runs, for desktop shortcuts (X11 and Wayland).
     const struct
     {
@@ -106,9 +111,24 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    if (parser.isSet(demo) && parser.isSet(library)) {
+        std::fprintf(stderr, "sorvane: --demo and --library cannot be used together\n");
+        return 1;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > (parser.isSet(library) ? 1 : 0)) {
+        std::fprintf(stderr, "sorvane: unexpected argument %s\n", qPrintable(positional.last()));
+        return 1;
+    }
+
     app::DemoStation station;
-    if (parser.isSet(demo)) {
-        if (!station.start()) {
+    session::Source source = session::Source::Service;
+    if (parser.isSet(demo) || parser.isSet(library)) {
+        const bool started = parser.isSet(library)
+            ? station.startLibrary(positional.isEmpty() ? app::defaultLibraryFolder() : positional.first())
+            : station.start();
+        source = parser.isSet(library) ? session::Source::Library : session::Source::Demo;
+        if (!started) {
             std::fprintf(stderr, "sorvane: %s\n", qPrintable(station.errorText()));
             return 1;
         }
@@ -143,6 +163,7 @@ int main(int argc, char **argv)
         QMetaObject::invokeMethod(qApp, std::move(done), Qt::QueuedConnection);
     });
     session::RadioSession radio(client, player, dataDirectory.value());
+    radio.setSource(source);
 
     app::AppServices services{radio, dataDirectory.value(),
                               [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); }};

@@ -37,6 +37,8 @@ Song parseSong(std::string_view reply)
     s.ssid = decoded(reply, "ssid", "title");
     s.kbps = decoded(reply, "kbps", "available_formats");
     s.album = decoded(reply, "album", "ssid");
+    // The library station's last key of a song, after the numeric "length".
+    s.folder = jsonUnescape(extractBetween(reply, "\"folder\":\"", "\"}"));
     return s;
 }
 

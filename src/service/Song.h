@@ -21,6 +21,9 @@ struct Song
     text::GbString kbps;
     text::GbString album; // album path on the music site, such as "/subject/1234/"
     text::GbString albumTitle; // only in playlist songs; favourites do not keep it
+    // A local library station's file:// URL of the song's folder (percent-encoded, so
+    // plain ASCII); only in playlist songs of such a station, empty otherwise.
+    text::GbString folder;
     bool operator==(const Song &) const = default;
 };
 

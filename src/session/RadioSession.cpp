@@ -7,6 +7,9 @@
 #include "service/Texts.h"
 #include "service/Urls.h"
 
+#include <QFileInfo>
+#include <QUrl>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -80,6 +83,8 @@ void RadioSession::start()
         m_channelName = std::move(name);
     });
     Q_EMIT channelChanged();
+    if (m_source != Source::Service)
+        chooseChannel(0);
 }
 
 void RadioSession::shutDown()
@@ -408,6 +413,14 @@ void RadioSession::requestShareLink()
     if (m_shutDown)
         return;
     m_client.cancel(m_shareTicket);
+    m_shareTicket = 0;
+    if (m_source == Source::Library) {
+        const std::string caption = service::songCaption(m_current.title, m_current.artist);
+        // Answered like a link: on the next turn of the event loop.
+        QMetaObject::invokeMethod(
+            this, [this, caption] { Q_EMIT shareLinkReady(caption); }, Qt::QueuedConnection);
+        return;
+    }
     m_shareTicket = m_client.shareLink(m_current.sid, m_current.ssid, [this](std::string link) {
         m_shareTicket = 0;
         Q_EMIT shareLinkReady(link);
@@ -436,6 +449,25 @@ std::optional<std::string> RadioSession::albumPageToOpen() const
 Hint RadioSession::restingHint() const
 {
     return m_favouritesUnsaved ? Hint::FavouritesNotSaved : Hint::Volume;
+}
+
+std::optional<std::string> localFolderUrl(std::string_view address)
+{
+    const QUrl url(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())), QUrl::StrictMode);
+    if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty())
+        return std::nullopt;
+    const QFileInfo folder(url.toLocalFile());
+    if (!folder.isAbsolute() || !folder.isDir())
+        return std::nullopt;
+    return url.toString(QUrl::FullyEncoded).toStdString();
+}
+
+std::optional<std::string> RadioSession::coverAddressToOpen() const
+{
+    if (m_source != Source::Library)
+        return albumPageToOpen();
+    // The folder comes from the station: only a local folder that exists is opened.
+    return localFolderUrl(m_current.folder);
 }
 
 void RadioSession::setHint(Hint hint)

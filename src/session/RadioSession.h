@@ -37,6 +37,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvane::playback {
@@ -53,6 +54,10 @@ using text::GbString;
 // and while nothing can be played.
 enum class PlayState { Stopped, Playing, Paused };
 
+// Where the songs come from: the radio service, or a local station on loopback serving
+// the demo catalogue or the listener's own music library.
+enum class Source { Service, Demo, Library };
+
 // What the hint label shows: the volume, or for one second a message. While the
 // favourites file could not be saved, FavouritesNotSaved stands in place of the volume
 // (the volume and the other messages still show for their second) until a save succeeds.
@@ -68,6 +73,11 @@ inline constexpr int kHintMs = 1000;
 inline constexpr int kFirstRetryMs = 500;
 inline constexpr int kLongestRetryMs = 30000;
 
+// The folder address a library station gave, when it is safe to hand to the file manager:
+// a file:// URL without a host naming an existing local folder, in its fully encoded form.
+// Anything else (another scheme, a remote host, a missing folder or a file) gives nullopt.
+std::optional<std::string> localFolderUrl(std::string_view address);
+
 class RadioSession : public QObject
 {
     Q_OBJECT
@@ -78,8 +88,14 @@ public:
         std::filesystem::path dataDirectory, QObject *parent = nullptr);
     ~RadioSession() override;
 
+    // Where the songs come from; set before start(). Service by default.
+    void setSource(Source source) { m_source = source; }
+    Source source() const { return m_source; }
+
     // Start-up: channel "-10", the favourites file when it exists, and the default channel's
     // information (the answer only sets channelName(); the label stays "豆瓣精选 MHz").
+    // From a local station the first channel then starts playing at once: there is
+    // nothing to choose first.
     void start();
     // Shutdown: cancels every request, stops every timer and saves the favourites. The
     // session does nothing more afterwards. Safe to call more than once.
@@ -118,6 +134,9 @@ public:
     // The album page the cover opens, when a playlist song has played and the current
     // song's album page is on the music site.
     std::optional<std::string> albumPageToOpen() const;
+    // What a click on the cover opens: from a library, the current song's folder (only a
+    // file:// URL of an existing local folder); otherwise albumPageToOpen().
+    std::optional<std::string> coverAddressToOpen() const;
     // Number of song rounds started so far (each playlist request or favourite).
     int roundsStarted() const { return m_roundsStarted; }
     // True while a round waits for an answer it needs before the song can start.
@@ -149,7 +168,9 @@ public:
     void setVolume(int volume);
     // Similar songs of the current song's album (shown only with an album page).
     void similarSongs();
-    // The share link of the current song; answered by shareLinkReady.
+    // The share link of the current song; answered by shareLinkReady. From a library a
+    // loopback link means nothing on a phone: the text says what the song is instead
+    // (songCaption of its title and artist).
     void requestShareLink();
     // "copy song information": the text to put on the clipboard (title and artist of the
     // last playlist song); shows the copied hint.
@@ -219,6 +240,7 @@ private:
     playback::MediaPlayer &m_player;
     std::filesystem::path m_dataDirectory;
     bool m_shutDown = false;
+    Source m_source = Source::Service;
 
     GbString m_channelId;
     GbString m_channelName;

@@ -64,6 +64,8 @@ QProcessEnvironment programEnvironment(
     env.insert(QStringLiteral("SORVANE_MUSIC_BASE"), QString::fromStdString(musicBase));
     env.insert(QStringLiteral("SORVANE_DATA_DIR"), folders.data.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folders.runtime.path());
+    // A library station's index cache stays with the run, out of the user's own cache.
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), folders.runtime.filePath(QStringLiteral("cache")));
     env.insert(QStringLiteral("SORVANE_MPV_OPTIONS"), QStringLiteral("ao=null"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1"));

@@ -2,6 +2,7 @@
 // station on loopback, playing real audio through libmpv (silent output), driven from
 // outside through MPRIS, the X server and a second start.
 
+#include "MusicFiles.h"
 #include "ProgramHarness.h"
 
 #include "station/Station.h"
@@ -9,12 +10,14 @@
 
 #include <QDBusConnection>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 
 using namespace sorvane;
@@ -188,14 +191,50 @@ TEST_F(ProgramTest, DemoModePlaysFromItsOwnStationAndEndsIt)
     ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
     EXPECT_FALSE(cmdline.readAll().split('\0').contains("--control"));
 
-    EXPECT_EQ(mpris_.call(QStringLiteral("Next")), QString());
-    // The demo station serves the same demo catalogue as ours, from its own rotation.
+    // The first channel plays at once: there is nothing to choose. The demo station serves
+    // the same demo catalogue as ours, from its own rotation.
     EXPECT_TRUE(waitForTitle(rotationSong(0).title)) << mpris_.title().toStdString();
     EXPECT_TRUE(waitForPositionPast(300'000));
+    EXPECT_EQ(mpris_.call(QStringLiteral("Next")), QString());
+    EXPECT_TRUE(waitForTitle(rotationSong(1).title)) << mpris_.title().toStdString();
     EXPECT_EQ(station_.arrivals(), 0U) << "the configured service must not be asked in demo mode";
 
     quit(*program);
     EXPECT_TRUE(waitUntil([&] { return processEnded(stations.front()); }, kExitMs));
+}
+
+TEST_F(ProgramTest, LibraryModePlaysTheFolderAtOnceOnTheSameAddressesEveryRun)
+{
+    QTemporaryDir music;
+    ASSERT_TRUE(music.isValid());
+    const std::filesystem::path root = music.path().toStdString();
+    music_files::writeWav(root / "tone.wav", 2.0);
+    ASSERT_TRUE(music_files::run("lame --quiet -b 128 --tt 'Quiet Field' --ta 'Ana Sol' --tg Folk "
+        + music_files::quote(root / "tone.wav") + " " + music_files::quote(root / "field.mp3")));
+    std::filesystem::remove(root / "tone.wav");
+    ASSERT_TRUE(music_files::writeJpeg(root / "cover.jpg", "blue"));
+    music_files::writeFile(root / "noise.mp3", std::string(4096, '\x55'));
+
+    // Two runs: the cover (and audio) addresses a favourite keeps stay the same.
+    QString artUrls[2];
+    for (QString &artUrl : artUrls) {
+        auto program = startServing({ QStringLiteral("--library"), music.path() });
+        ASSERT_EQ(childProcesses(program->pid(), QStringLiteral("sorvane-station")).size(), 1U);
+        EXPECT_TRUE(waitForTitle("Quiet Field")) << mpris_.title().toStdString();
+        EXPECT_EQ(mpris_.artists(), QStringList { QStringLiteral("Ana Sol") });
+        EXPECT_TRUE(waitForPositionPast(300'000));
+        artUrl = mpris_.metadata().value(QStringLiteral("mpris:artUrl")).toString();
+        EXPECT_TRUE(artUrl.startsWith(QStringLiteral("http://127.0.0.1:"))) << artUrl.toStdString();
+        quit(*program);
+    }
+    EXPECT_EQ(artUrls[0], artUrls[1]);
+    EXPECT_EQ(station_.arrivals(), 0U) << "the configured service must not be asked in library mode";
+
+    // A folder that is not there: a message and a failed exit, no window.
+    Program missing(programEnvironment(station_.baseUrl(), station_.musicBaseUrl(), folders_),
+        { QStringLiteral("--library"), music.filePath(QStringLiteral("gone")) });
+    ASSERT_TRUE(missing.waitForExit(kExitMs));
+    EXPECT_EQ(missing.exitCode(), 1);
 }
 
 TEST_F(ProgramTest, SecondStartIsRefusedAndLeavesBothFilesAlone)

@@ -94,6 +94,13 @@ WindowFixture::WindowFixture(station::Catalogue catalogue)
 {
 }
 
+WindowFixture::WindowFixture(std::shared_ptr<station::SongSource> source, session::Source sessionSource)
+    : m_source(sessionSource)
+    , m_catalogue({})
+    , m_station(std::move(source))
+{
+}
+
 WindowFixture::~WindowFixture()
 {
     m_window.reset();
@@ -118,6 +125,7 @@ MainWindow &WindowFixture::openWindow(std::string musicBase)
         QMetaObject::invokeMethod(qApp, std::move(done), Qt::QueuedConnection);
     });
     m_session = std::make_unique<session::RadioSession>(*m_client, m_player, dataDir());
+    m_session->setSource(m_source);
     AppServices services { *m_session, dataDir(), [this](const QString &url) { m_openedUrls << url; } };
     m_window = std::make_unique<MainWindow>(std::move(services));
     m_window->initialise();

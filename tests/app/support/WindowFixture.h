@@ -56,6 +56,9 @@ class WindowFixture : public ::testing::Test
 {
 protected:
     explicit WindowFixture(station::Catalogue catalogue = shortCatalogue());
+    // The station serves `source` (such as a music library); the session is told it plays
+    // from `sessionSource`. m_catalogue stays empty.
+    WindowFixture(std::shared_ptr<station::SongSource> source, session::Source sessionSource);
     ~WindowFixture() override;
 
     void SetUp() override;
@@ -103,6 +106,7 @@ protected:
     std::vector<station::RequestRecord> requestsTo(const std::string &prefix) const;
 
     QTemporaryDir m_dir;
+    session::Source m_source = session::Source::Service;
     station::Catalogue m_catalogue;
     station::Station m_station;
     playback::MediaPlayer m_player;
