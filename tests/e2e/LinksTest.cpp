@@ -199,11 +199,14 @@ TEST_F(Links, SimilarSongsSwitchesToTheAlbumsChannelUnderTheArtistsName)
     const station::Song &song = current();
     auto *similar = control(QStringLiteral("相似歌曲"));
     ASSERT_TRUE(similar->isVisible());
-    // The player's audio requests interleave; the pages and the service requests in order.
+    // The player's audio requests interleave, and the lyrics of the song playing may still
+    // be on their way when the button is pressed; the pages and the round's service
+    // requests in order.
     const auto pagesAndService = [this] {
         std::vector<station::RequestRecord> found;
         for (const auto &r : m_station.requests())
-            if (r.target.rfind("/music/", 0) == 0 || r.target.rfind("/j/v2/", 0) == 0)
+            if (r.target.rfind("/music/", 0) == 0
+                || (r.target.rfind("/j/v2/", 0) == 0 && r.target.rfind("/j/v2/lyric", 0) != 0))
                 found.push_back(r);
         return found;
     };
