@@ -85,7 +85,9 @@ TEST_F(UnresponsiveService, WindowIsMappedWithinASecond)
     const qint64 mappedAfter = clock.elapsed();
     ASSERT_NE(window, 0UL);
     EXPECT_LT(mappedAfter, kMappedWithinMs);
-    EXPECT_TRUE(silent_.connectionPending()) << "the channel information was asked for";
+    // The request goes out from the client's own thread, maybe just after the window maps.
+    EXPECT_TRUE(waitUntil([&] { return silent_.connectionPending(); }, kStartMs))
+        << "the channel information was asked for";
 }
 
 TEST_F(UnresponsiveService, MprisAnswersDuringANextRound)
