@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // Names taken from the input itself reach sections and keys that exist.
     const std::string_view name = input.substr(0, std::min<std::size_t>(input.size(), 8));
-    for (const std::string_view section : {std::string_view("Rect"), name, std::string_view("0")}) {
-        for (const std::string_view key : {std::string_view("Rows"), name, std::string_view("0")}) {
+    for (const std::string_view section : { std::string_view("Rect"), name, std::string_view("0") }) {
+        for (const std::string_view key : { std::string_view("Rows"), name, std::string_view("0") }) {
             const auto value = doc.value(section, key);
             check(!value || value->size() <= IniFile::kMaxValueBytes);
         }
@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // The program sets program texts (well-formed GB18030); a file read as UTF-8 is
     // written back in UTF-8, where only such texts keep their bytes.
-    const std::string value = sorvane::text::utf8ToGb(sorvane::text::gbToUtf8(input.substr(input.size() / 2)));
+    const std::string value
+        = sorvane::text::utf8ToGb(sorvane::text::gbToUtf8(input.substr(input.size() / 2)));
     doc.set("Rect", "Rows", value);
     doc.set(name, "0", value);
     const IniFile again = IniFile::parse(doc.serialize());

@@ -128,8 +128,8 @@ void PlayingAnimation::stop()
 
 void PlayingAnimation::paintEvent(QPaintEvent *)
 {
-    static constexpr int kHeights[4][6] = {
-        {3, 7, 11, 7, 4, 9}, {9, 4, 7, 11, 6, 3}, {6, 11, 4, 3, 9, 7}, {11, 6, 9, 4, 3, 7}};
+    static constexpr int kHeights[4][6]
+        = { { 3, 7, 11, 7, 4, 9 }, { 9, 4, 7, 11, 6, 3 }, { 6, 11, 4, 3, 9, 7 }, { 11, 6, 9, 4, 3, 7 } };
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor green(26, 213, 152);

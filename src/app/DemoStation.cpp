@@ -67,11 +67,12 @@ bool DemoStation::startLibrary(const QString &libraryDir)
 {
     const QFileInfo info(libraryDir);
     if (libraryDir.isEmpty() || !info.isDir()) {
-        m_error = QStringLiteral("%1: not a folder").arg(libraryDir.isEmpty() ? QStringLiteral("(no music folder)") : libraryDir);
+        m_error = QStringLiteral("%1: not a folder")
+                      .arg(libraryDir.isEmpty() ? QStringLiteral("(no music folder)") : libraryDir);
         return false;
     }
     const QString path = info.canonicalFilePath();
-    const QStringList args{QStringLiteral("--library"), path};
+    const QStringList args { QStringLiteral("--library"), path };
     if (run(args, stableLibraryPort(path)))
         return true;
     // The folder's own port is taken (or refused): any free port still plays, only the
@@ -87,8 +88,8 @@ bool DemoStation::run(const QStringList &extraArgs, int port)
         m_error = QStringLiteral("sorvane-station was not found beside the program or on PATH");
         return false;
     }
-    QStringList args{QStringLiteral("--port"), QString::number(port), QStringLiteral("--quiet"),
-                     QStringLiteral("--exit-with-parent")};
+    QStringList args { QStringLiteral("--port"), QString::number(port), QStringLiteral("--quiet"),
+        QStringLiteral("--exit-with-parent") };
     args << extraArgs;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(program, args);
@@ -105,7 +106,7 @@ bool DemoStation::run(const QStringList &extraArgs, int port)
             m_base = match.captured(1);
             // Keep draining its request log so the pipe never fills.
             QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process,
-                             [this] { m_process.readAllStandardOutput(); });
+                [this] { m_process.readAllStandardOutput(); });
             return true;
         }
     }

@@ -37,7 +37,7 @@ QPoint edgeDockStep(const QRect &window, const QSize &screen, const QPoint &mous
         L = SW - W;
     if (L >= SW - W && 0 < T && T < SH - H && (MY < T || MY > T + H || MX < SW - W))
         L = SW - 3;
-    return {L, T};
+    return { L, T };
 }
 
 } // namespace sorvane::app

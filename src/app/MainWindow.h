@@ -162,40 +162,40 @@ private:
     bool m_shownPaused = false;
 
     // Controls on the window.
-    ClickLabel *m_hotKeyLabel = nullptr;     // 标签6
-    ShapeBox *m_sharePanel = nullptr;        // 外形框3
-    PictureBox *m_qrPicture = nullptr;       // 二维码图片框
-    QLabel *m_shareCaption = nullptr;        // 透明标签1
-    ShapeBox *m_favouritesPanel = nullptr;   // 外形框2
-    QGroupBox *m_favouritesGroup = nullptr;  // 设置分组框2
+    ClickLabel *m_hotKeyLabel = nullptr; // 标签6
+    ShapeBox *m_sharePanel = nullptr; // 外形框3
+    PictureBox *m_qrPicture = nullptr; // 二维码图片框
+    QLabel *m_shareCaption = nullptr; // 透明标签1
+    ShapeBox *m_favouritesPanel = nullptr; // 外形框2
+    QGroupBox *m_favouritesGroup = nullptr; // 设置分组框2
     QTreeView *m_favouritesList = nullptr; // 收藏歌曲列表
     lyrics::LyricSettingsPanel *m_settingsPanel = nullptr; // 外形框1
     PictureButton *m_settingsButton = nullptr; // 设置
-    PictureButton *m_shareButton = nullptr;    // 微信分享
+    PictureButton *m_shareButton = nullptr; // 微信分享
     PictureButton *m_continueButton = nullptr; // 继续播放
-    ShapeBox *m_playerPanel = nullptr;         // 音乐播放外形框
-    QMenu *m_favouritesMenu = nullptr;         // 菜单
+    ShapeBox *m_playerPanel = nullptr; // 音乐播放外形框
+    QMenu *m_favouritesMenu = nullptr; // 菜单
 
     // Controls on the player panel.
-    ClickLabel *m_channelLabel = nullptr;   // 标签5
-    QComboBox *m_channelCombo = nullptr;    // 组合框1
-    ClickLabel *m_titleLabel = nullptr;     // 标签1
-    ClickLabel *m_lyricLabel = nullptr;     // 标签2
+    ClickLabel *m_channelLabel = nullptr; // 标签5
+    QComboBox *m_channelCombo = nullptr; // 组合框1
+    ClickLabel *m_titleLabel = nullptr; // 标签1
+    ClickLabel *m_lyricLabel = nullptr; // 标签2
     PlayingAnimation *m_animation = nullptr; // 图片框2
-    PictureBox *m_cover = nullptr;          // 图片框1
-    QLabel *m_timeLabel = nullptr;          // 标签3
+    PictureBox *m_cover = nullptr; // 图片框1
+    QLabel *m_timeLabel = nullptr; // 标签3
     PictureButton *m_volumeButton = nullptr; // 音量
-    QSlider *m_volumeSlider = nullptr;      // 滑块条1
-    QLabel *m_bitrateLabel = nullptr;       // 标签4
+    QSlider *m_volumeSlider = nullptr; // 滑块条1
+    QLabel *m_bitrateLabel = nullptr; // 标签4
     PictureButton *m_lyricsButton = nullptr; // 歌词显示
-    ShapeBox *m_progressGreen = nullptr;    // 进度条_绿
-    ShapeBox *m_progressGrey = nullptr;     // 进度条_灰
-    PictureButton *m_redHeart = nullptr;    // 红心歌曲
+    ShapeBox *m_progressGreen = nullptr; // 进度条_绿
+    ShapeBox *m_progressGrey = nullptr; // 进度条_灰
+    PictureButton *m_redHeart = nullptr; // 红心歌曲
     PictureButton *m_collectButton = nullptr; // 收藏歌曲
-    QLabel *m_hintLabel = nullptr;          // 提示
+    QLabel *m_hintLabel = nullptr; // 提示
     PictureButton *m_similarButton = nullptr; // 相似歌曲
-    PictureButton *m_pauseButton = nullptr;   // 暂停按钮
-    PictureButton *m_nextButton = nullptr;    // 下一曲
+    PictureButton *m_pauseButton = nullptr; // 暂停按钮
+    PictureButton *m_nextButton = nullptr; // 下一曲
     PictureButton *m_favouritesButton = nullptr; // 收藏按钮
 
     QTimer m_dockTimer; // 时钟1

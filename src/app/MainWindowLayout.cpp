@@ -2,12 +2,12 @@
 // stacking. Places are left, top, width, height relative to the parent.
 #include "app/Controls.h"
 #include "app/MainWindow.h"
+#include "app/QtText.h"
 #include "app/UiFonts.h"
 #include "lyrics/ui/DesktopLyrics.h"
 #include "lyrics/ui/LyricSettingsPanel.h"
 #include "service/Channels.h"
 #include "service/Texts.h"
-#include "app/QtText.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -22,8 +22,7 @@ namespace sorvane::app {
 
 namespace {
 
-template <typename W>
-W *place(W *w, const char *name, int left, int top, int width, int height)
+template <typename W> W *place(W *w, const char *name, int left, int top, int width, int height)
 {
     w->setObjectName(QString::fromUtf8(name));
     w->setGeometry(left, top, width, height);
@@ -80,31 +79,32 @@ void MainWindow::buildControls()
 
     m_settingsPanel = new lyrics::LyricSettingsPanel(this);
     place(m_settingsPanel, "外形框1", kSettingsClosedLeft, lyrics::LyricSettingsPanel::kTop,
-          lyrics::LyricSettingsPanel::kWidth, lyrics::LyricSettingsPanel::kHeight);
+        lyrics::LyricSettingsPanel::kWidth, lyrics::LyricSettingsPanel::kHeight);
     m_settingsPanel->hide();
 
-    m_settingsButton = place(new PictureButton(QStringLiteral("settings"), tr("Lyric settings"), this), "设置",
-                             236, 118, 20, 20);
+    m_settingsButton = place(
+        new PictureButton(QStringLiteral("settings"), tr("Lyric settings"), this), "设置", 236, 118, 20, 20);
     m_settingsButton->setCursor(Qt::PointingHandCursor);
-    m_shareButton = place(new PictureButton(QStringLiteral("share"), tr("Share as QR code"), this), "微信分享",
-                          263, 117, 20, 20);
+    m_shareButton = place(new PictureButton(QStringLiteral("share"), tr("Share as QR code"), this),
+        "微信分享", 263, 117, 20, 20);
     m_shareButton->setEnabled(false);
-    m_continueButton = place(new PictureButton(QStringLiteral("play"), tr("Continue"), this), "继续播放", 310,
-                             156, 30, 30);
+    m_continueButton = place(
+        new PictureButton(QStringLiteral("play"), tr("Continue"), this), "继续播放", 310, 156, 30, 30);
     m_continueButton->setCursor(Qt::PointingHandCursor);
     m_continueButton->hide();
 
     m_playerPanel = place(new ShapeBox(this, QColor(255, 255, 255)), "音乐播放外形框", -16, -1, 649, 217);
     buildPlayerPanel();
 
-    stackInCreationOrder({m_hotKeyLabel, m_sharePanel, m_favouritesPanel, m_settingsPanel, m_settingsButton,
-                          m_shareButton, m_continueButton, m_playerPanel});
+    stackInCreationOrder({ m_hotKeyLabel, m_sharePanel, m_favouritesPanel, m_settingsPanel, m_settingsButton,
+        m_shareButton, m_continueButton, m_playerPanel });
 
     m_favouritesMenu = new QMenu(this);
     m_favouritesMenu->setObjectName(QStringLiteral("菜单"));
-    m_favouritesMenu->addAction(QStringLiteral("删除选中"), this,
-                                [this] { m_session.deleteFavourite(selectedFavourite()); });
-    m_favouritesMenu->addAction(QStringLiteral("清空全部"), &m_session, &session::RadioSession::clearFavourites);
+    m_favouritesMenu->addAction(
+        QStringLiteral("删除选中"), this, [this] { m_session.deleteFavourite(selectedFavourite()); });
+    m_favouritesMenu->addAction(
+        QStringLiteral("清空全部"), &m_session, &session::RadioSession::clearFavourites);
 
     // A child of the window, so it can be found by name like every other control. The
     // hint and playback timers are the session's.
@@ -126,8 +126,8 @@ void MainWindow::buildSharePanel()
 
 void MainWindow::buildFavouritesPanel()
 {
-    m_favouritesGroup = place(new QGroupBox(QStringLiteral("收藏列表"), m_favouritesPanel), "设置分组框2", 11, 8,
-                              208, 197);
+    m_favouritesGroup
+        = place(new QGroupBox(QStringLiteral("收藏列表"), m_favouritesPanel), "设置分组框2", 11, 8, 208, 197);
     m_favouritesList = place(new QTreeView(m_favouritesGroup), "收藏歌曲列表", 4, 17, 199, 170);
     m_favouritesList->setFont(uiFont(12));
     m_favouritesList->setRootIsDecorated(false);
@@ -174,7 +174,8 @@ void MainWindow::buildPlayerPanel()
     m_timeLabel->setText(QStringLiteral("00:00/00:00"));
     m_timeLabel->setFont(uiFont(12));
 
-    m_volumeButton = place(new PictureButton(QStringLiteral("volume"), tr("Volume"), p), "音量", 111, 118, 20, 20);
+    m_volumeButton
+        = place(new PictureButton(QStringLiteral("volume"), tr("Volume"), p), "音量", 111, 118, 20, 20);
     m_volumeButton->setCursor(Qt::PointingHandCursor);
 
     m_volumeSlider = place(new QSlider(Qt::Horizontal, p), "滑块条1", 136, 120, 112, 19);
@@ -189,19 +190,20 @@ void MainWindow::buildPlayerPanel()
     m_bitrateLabel->setText(QStringLiteral("128kbs"));
     m_bitrateLabel->setFont(uiFont(12));
 
-    m_lyricsButton = place(new PictureButton(QStringLiteral("lyrics"), tr("Desktop lyrics"), p), "歌词显示", 226,
-                           120, 20, 19);
+    m_lyricsButton = place(
+        new PictureButton(QStringLiteral("lyrics"), tr("Desktop lyrics"), p), "歌词显示", 226, 120, 20, 19);
     m_lyricsButton->setCursor(Qt::PointingHandCursor);
 
     m_progressGreen = place(new ShapeBox(p, QColor(26, 213, 152)), "进度条_绿", 36, 142, 0, 3);
-    m_progressGrey = place(new ShapeBox(p, QColor(236, 236, 236)), "进度条_灰", 36, 142, session::kProgressWidth, 3);
+    m_progressGrey
+        = place(new ShapeBox(p, QColor(236, 236, 236)), "进度条_灰", 36, 142, session::kProgressWidth, 3);
 
-    m_redHeart = place(new PictureButton(QStringLiteral("heart"), tr("Remove from favourites"), p), "红心歌曲", 39,
-                       156, 30, 30);
+    m_redHeart = place(new PictureButton(QStringLiteral("heart"), tr("Remove from favourites"), p),
+        "红心歌曲", 39, 156, 30, 30);
     m_redHeart->setCursor(Qt::PointingHandCursor);
     m_redHeart->hide();
-    m_collectButton = place(new PictureButton(QStringLiteral("collect"), tr("Add to favourites"), p), "收藏歌曲",
-                            39, 156, 30, 30);
+    m_collectButton = place(new PictureButton(QStringLiteral("collect"), tr("Add to favourites"), p),
+        "收藏歌曲", 39, 156, 30, 30);
     m_collectButton->setCursor(Qt::PointingHandCursor);
     m_collectButton->hide();
 
@@ -209,21 +211,23 @@ void MainWindow::buildPlayerPanel()
     m_hintLabel->setText(QStringLiteral("SorvaneV1.5"));
     m_hintLabel->setFont(uiFont(12));
 
-    m_similarButton = place(new PictureButton(QStringLiteral("similar"), tr("Similar songs"), p), "相似歌曲", 272,
-                            157, 30, 30);
+    m_similarButton = place(
+        new PictureButton(QStringLiteral("similar"), tr("Similar songs"), p), "相似歌曲", 272, 157, 30, 30);
     m_similarButton->setCursor(Qt::PointingHandCursor);
     m_similarButton->hide();
-    m_pauseButton = place(new PictureButton(QStringLiteral("pause"), tr("Pause"), p), "暂停按钮", 326, 157, 30, 30);
+    m_pauseButton
+        = place(new PictureButton(QStringLiteral("pause"), tr("Pause"), p), "暂停按钮", 326, 157, 30, 30);
     m_pauseButton->setCursor(Qt::PointingHandCursor);
-    m_nextButton = place(new PictureButton(QStringLiteral("next"), tr("Next song"), p), "下一曲", 379, 157, 30, 30);
+    m_nextButton
+        = place(new PictureButton(QStringLiteral("next"), tr("Next song"), p), "下一曲", 379, 157, 30, 30);
     m_nextButton->setCursor(Qt::PointingHandCursor);
-    m_favouritesButton = place(new PictureButton(QStringLiteral("favourites"), tr("Favourites"), p), "收藏按钮",
-                               430, 81, 12, 40);
+    m_favouritesButton = place(
+        new PictureButton(QStringLiteral("favourites"), tr("Favourites"), p), "收藏按钮", 430, 81, 12, 40);
 
-    stackInCreationOrder({m_channelLabel, m_channelCombo, m_titleLabel, m_lyricLabel, m_animation, m_cover,
-                          m_timeLabel, m_volumeButton, m_volumeSlider, m_bitrateLabel, m_lyricsButton,
-                          m_progressGreen, m_progressGrey, m_redHeart, m_collectButton, m_hintLabel,
-                          m_similarButton, m_pauseButton, m_nextButton, m_favouritesButton});
+    stackInCreationOrder({ m_channelLabel, m_channelCombo, m_titleLabel, m_lyricLabel, m_animation, m_cover,
+        m_timeLabel, m_volumeButton, m_volumeSlider, m_bitrateLabel, m_lyricsButton, m_progressGreen,
+        m_progressGrey, m_redHeart, m_collectButton, m_hintLabel, m_similarButton, m_pauseButton,
+        m_nextButton, m_favouritesButton });
 }
 
 } // namespace sorvane::app

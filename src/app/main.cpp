@@ -52,14 +52,14 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("Internet radio for the Douban FM service."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption demo(QStringLiteral("demo"),
-                                  QStringLiteral("Play from the built-in demo station on this machine."));
+    const QCommandLineOption demo(
+        QStringLiteral("demo"), QStringLiteral("Play from the built-in demo station on this machine."));
     parser.addOption(demo);
     const QCommandLineOption library(QStringLiteral("library"),
-                                     QStringLiteral("Play your own music: the files under DIR (default: your music folder)."));
+        QStringLiteral("Play your own music: the files under DIR (default: your music folder)."));
     parser.addOption(library);
-    parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("The music folder --library plays."),
-                                 QStringLiteral("[DIR]"));
+    parser.addPositionalArgument(
+        QStringLiteral("DIR"), QStringLiteral("The music folder --library plays."), QStringLiteral("[DIR]"));
     // Commands to the program that already runs, for desktop shortcuts (X11 and Wayland).
     const struct
     {
@@ -105,8 +105,8 @@ int main(int argc, char **argv)
     if (!instanceLock.tryAcquire()) {
         // The running window comes to the front behind the box.
         platform::sendRemoteCommand(QStringLiteral("Raise"), 1000);
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Sorvane"), QStringLiteral("你已经打开这个程序了！"),
-                        QMessageBox::Ok);
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Sorvane"),
+            QStringLiteral("你已经打开这个程序了！"), QMessageBox::Ok);
         box.exec();
         return 0;
     }
@@ -133,7 +133,7 @@ int main(int argc, char **argv)
             return 1;
         }
         // The demo station is on loopback: its traffic never goes through a proxy.
-        for (const char *name : {"no_proxy", "NO_PROXY"}) {
+        for (const char *name : { "no_proxy", "NO_PROXY" }) {
             QByteArray value = qgetenv(name);
             value += value.isEmpty() ? "127.0.0.1,localhost" : ",127.0.0.1,localhost";
             qputenv(name, value);
@@ -148,13 +148,13 @@ int main(int argc, char **argv)
     if (!dataDirectory) {
         std::fprintf(stderr, "sorvane: %s\n", dataDirectory.error().message.c_str());
         QMessageBox::critical(nullptr, QStringLiteral("Sorvane"),
-                              QStringLiteral("No folder for the settings and favourites: %1")
-                                  .arg(QString::fromStdString(dataDirectory.error().message)));
+            QStringLiteral("No folder for the settings and favourites: %1")
+                .arg(QString::fromStdString(dataDirectory.error().message)));
         return 1;
     }
     // A save cut short (kill -9, power loss) leaves its temporary file behind. The lock is
     // ours, so no other copy is saving now.
-    for (const char *name : {favourites::kFavouritesFileName, lyrics::kLyricSettingsFileName})
+    for (const char *name : { favourites::kFavouritesFileName, lyrics::kLyricSettingsFileName })
         storage::removeStaleTemporaries(dataDirectory.value() / name);
 
     playback::MediaPlayer player;
@@ -165,8 +165,8 @@ int main(int argc, char **argv)
     session::RadioSession radio(client, player, dataDirectory.value());
     radio.setSource(source);
 
-    app::AppServices services{radio, dataDirectory.value(),
-                              [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); }};
+    app::AppServices services { radio, dataDirectory.value(),
+        [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); } };
     app::MainWindow window(std::move(services));
 
     app::DesktopLink desktop(window, radio, dataDirectory.value());

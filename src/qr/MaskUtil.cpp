@@ -395,7 +395,8 @@ template <int N> std::optional<int> lowestPenaltyMaskOf(const 掩码辅助类::U
     for (const auto &[x, y] : s.formatCells) {
         if (x < 0 || y < 0 || x >= width || y >= height)
             return std::nullopt;
-        base.rows[static_cast<std::size_t>(y)].w[static_cast<std::size_t>(x >> 6)] &= ~(std::uint64_t { 1 } << (x & 63));
+        base.rows[static_cast<std::size_t>(y)].w[static_cast<std::size_t>(x >> 6)]
+            &= ~(std::uint64_t { 1 } << (x & 63));
         base.columns[static_cast<std::size_t>(x)].w[static_cast<std::size_t>(y >> 6)]
             &= ~(std::uint64_t { 1 } << (y & 63));
     }
@@ -412,8 +413,8 @@ template <int N> std::optional<int> lowestPenaltyMaskOf(const 掩码辅助类::U
         }
         for (int x = 0; x < width; ++x) {
             const auto i = static_cast<std::size_t>(x);
-            p.columns[i]
-                = base.columns[i] ^ (data.columns[i] & narrowed<N>(columnTile[i % 掩码辅助类::kColumnPeriod]));
+            p.columns[i] = base.columns[i]
+                ^ (data.columns[i] & narrowed<N>(columnTile[i % 掩码辅助类::kColumnPeriod]));
         }
         const int word = s.formatWords[static_cast<std::size_t>(mask)];
         for (std::size_t k = 0; k < s.formatCells.size(); ++k) {
@@ -421,7 +422,8 @@ template <int N> std::optional<int> lowestPenaltyMaskOf(const 掩码辅助类::U
                 continue;
             const int x = s.formatCells[k][0];
             const int y = s.formatCells[k][1];
-            p.rows[static_cast<std::size_t>(y)].w[static_cast<std::size_t>(x >> 6)] |= std::uint64_t { 1 } << (x & 63);
+            p.rows[static_cast<std::size_t>(y)].w[static_cast<std::size_t>(x >> 6)] |= std::uint64_t { 1 }
+                << (x & 63);
             p.columns[static_cast<std::size_t>(x)].w[static_cast<std::size_t>(y >> 6)] |= std::uint64_t { 1 }
                 << (y & 63);
         }

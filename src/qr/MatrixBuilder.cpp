@@ -165,7 +165,8 @@ const std::array<MaskTile, 8> &maskTiles()
         for (int mask = 0; mask < 8; ++mask)
             for (int y = 0; y < kTileRows; ++y)
                 for (int x = 0; x < kWidestSymbol; ++x)
-                    t[static_cast<std::size_t>(mask)][static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]
+                    t[static_cast<std::size_t>(mask)][static_cast<std::size_t>(y)]
+                     [static_cast<std::size_t>(x)]
                         = 掩码辅助类::取数据掩码位(mask, x, y) ? 1 : 0;
         return t;
     }();
@@ -174,14 +175,15 @@ const std::array<MaskTile, 8> &maskTiles()
 
 } // namespace
 
-void 矩阵应用类::buildUnmasked(const 位向量类 &dataBits, const EcLevel &ecLevel, int version, 字节矩阵类 &matrix,
-    字节矩阵类 &dataCells) const
+void 矩阵应用类::buildUnmasked(const 位向量类 &dataBits, const EcLevel &ecLevel, int version,
+    字节矩阵类 &matrix, 字节矩阵类 &dataCells) const
 {
     clearMatrix(matrix);
     embedBasicPatterns(version, matrix);
     embedTypeInfo(ecLevel, 0, matrix);
     embedVersionInfo(version, matrix);
-    const std::size_t count = static_cast<std::size_t>(matrix.width()) * static_cast<std::size_t>(matrix.height());
+    const std::size_t count
+        = static_cast<std::size_t>(matrix.width()) * static_cast<std::size_t>(matrix.height());
     const std::uint8_t *cells = matrix.data();
     if (dataCells.width() != matrix.width() || dataCells.height() != matrix.height())
         dataCells.init(matrix.width(), matrix.height());
@@ -191,8 +193,8 @@ void 矩阵应用类::buildUnmasked(const 位向量类 &dataBits, const EcLevel 
     插入数据信息位(dataBits, -1, matrix);
 }
 
-void 矩阵应用类::applyMask(
-    const 字节矩阵类 &base, const 字节矩阵类 &dataCells, const EcLevel &ecLevel, int mask, 字节矩阵类 &target) const
+void 矩阵应用类::applyMask(const 字节矩阵类 &base, const 字节矩阵类 &dataCells, const EcLevel &ecLevel,
+    int mask, 字节矩阵类 &target) const
 {
     const int width = base.width();
     const int height = base.height();

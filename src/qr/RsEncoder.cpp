@@ -17,7 +17,8 @@ struct RemainderTables
     std::array<int, 256> log {};
     // generatorLog[d][j]: log of the coefficient of x^(d − 1 − j) of the generator of
     // degree d; −1 for a zero coefficient.
-    std::array<std::array<int, RS编码器类::kMaxBlockEcBytes>, RS编码器类::kMaxBlockEcBytes + 1> generatorLog {};
+    std::array<std::array<int, RS编码器类::kMaxBlockEcBytes>, RS编码器类::kMaxBlockEcBytes + 1>
+        generatorLog {};
 };
 
 const RemainderTables &remainderTables()
@@ -27,7 +28,8 @@ const RemainderTables &remainderTables()
         const GF256::Table &exp = qrField().expTable();
         const GF256::Table &log = qrField().logTable();
         for (int i = 0; i < 512; ++i)
-            t.exp[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(exp[static_cast<std::size_t>(i % 255)]);
+            t.exp[static_cast<std::size_t>(i)]
+                = static_cast<std::uint8_t>(exp[static_cast<std::size_t>(i % 255)]);
         std::copy(log.begin(), log.end(), t.log.begin());
         RS编码器类 encoder;
         encoder.RS编码器(qrField());

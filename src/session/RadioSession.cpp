@@ -355,7 +355,8 @@ void RadioSession::play()
     if (m_playState == PlayState::Playing)
         return;
     // Between two songs of a running channel the next one is already on its way.
-    const bool songExpected = !m_stopped && (roundInFlight() || m_retryTimer.isActive() || m_tickTimer.isActive());
+    const bool songExpected
+        = !m_stopped && (roundInFlight() || m_retryTimer.isActive() || m_tickTimer.isActive());
     if (!songExpected)
         next();
 }
@@ -453,7 +454,8 @@ Hint RadioSession::restingHint() const
 
 std::optional<std::string> localFolderUrl(std::string_view address)
 {
-    const QUrl url(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())), QUrl::StrictMode);
+    const QUrl url(
+        QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())), QUrl::StrictMode);
     if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty())
         return std::nullopt;
     const QFileInfo folder(url.toLocalFile());

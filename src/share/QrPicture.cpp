@@ -62,7 +62,8 @@ Placement placementOf(const qr::字节矩阵类 &symbol, int width, int height)
 
 // The picture renderMatrix + matrixToBitmap would give, written straight from the
 // modules: each pixel row of the file written once, from a row made once per module row.
-Picture paintSymbol(const qr::字节矩阵类 &symbol, int width, int height, Colour lightColour, Colour darkColour);
+Picture paintSymbol(
+    const qr::字节矩阵类 &symbol, int width, int height, Colour lightColour, Colour darkColour);
 
 const qr::二维码类 &encodeToModuleRecord(std::string_view content, const qr::EcLevel &ecLevel)
 {
@@ -122,8 +123,8 @@ Picture 创建二维码(std::string_view content, std::optional<std::string_view
     const int h = height.value_or(0) > 0 ? *height : kDefaultSide;
     requireSize(w, h);
     // The same picture as matrixToBitmap(renderMatrix(record, w, h).cellArray(), …).
-    return paintSymbol(encodeToModuleRecord(content, ecLevel).matrix(), static_cast<int>(w), h, lightColour,
-        darkColour);
+    return paintSymbol(
+        encodeToModuleRecord(content, ecLevel).matrix(), static_cast<int>(w), h, lightColour, darkColour);
 }
 
 qr::字节矩阵类 encodeToMatrix(std::string_view content, const qr::EcLevel &ecLevel, int width, int height)
@@ -137,7 +138,8 @@ qr::字节矩阵类 renderMatrix(const qr::二维码类 &qrCode, int width, int 
     const qr::字节矩阵类 &input = qrCode.matrix();
     const int inputWidth = input.width();
     const int inputHeight = input.height();
-    const auto [outputWidth, outputHeight, multiple, leftMargin, topMargin] = placementOf(input, width, height);
+    const auto [outputWidth, outputHeight, multiple, leftMargin, topMargin]
+        = placementOf(input, width, height);
 
     qr::字节矩阵类 output;
     output.init(outputWidth, outputHeight);
@@ -195,7 +197,8 @@ Picture paint(RowAt rowAt, int rows, int width, int height, Colour lightColour, 
     return std::move(picture).bmpBytes();
 }
 
-Picture paintSymbol(const qr::字节矩阵类 &symbol, int width, int height, Colour lightColour, Colour darkColour)
+Picture paintSymbol(
+    const qr::字节矩阵类 &symbol, int width, int height, Colour lightColour, Colour darkColour)
 {
     const Placement p = placementOf(symbol, width, height);
     Bitmap picture(width, height); // every row is written below, once

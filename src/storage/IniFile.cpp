@@ -206,9 +206,8 @@ bool IniFile::addLine(std::uint32_t start, std::uint32_t length)
                 section.header = line;
                 section.nameStart = static_cast<std::uint32_t>(nameStart);
                 section.nameLength = static_cast<std::uint32_t>(nameEnd - nameStart);
-                m_sectionIndex.push_back(
-                    { hashOfFolded(text.substr(nameStart, nameEnd - nameStart)),
-                        static_cast<std::uint32_t>(m_sections.size()) });
+                m_sectionIndex.push_back({ hashOfFolded(text.substr(nameStart, nameEnd - nameStart)),
+                    static_cast<std::uint32_t>(m_sections.size()) });
                 m_sections.push_back(std::move(section));
                 ++m_lineCount;
                 return true;
@@ -225,8 +224,8 @@ bool IniFile::addLine(std::uint32_t start, std::uint32_t length)
     }
     Section &section = m_sections.back();
     if (line.equals != kNone)
-        section.keys.push_back({ hashOfFolded(text.substr(0, line.equals)),
-            static_cast<std::uint32_t>(section.lines.size()) });
+        section.keys.push_back(
+            { hashOfFolded(text.substr(0, line.equals)), static_cast<std::uint32_t>(section.lines.size()) });
     section.lines.push_back(line);
     return true;
 }

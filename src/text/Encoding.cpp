@@ -24,16 +24,16 @@ constexpr std::string_view kEuroUtf16le = "\xAC\x20";
 constexpr char16_t kEuroUtf16 = u'\u20AC';
 
 // From GB18030: a lone 0x80 is the euro sign, any other failure one U+FFFD.
-std::string convertFromGb(const char *to, std::string_view gb, std::string_view euro,
-                          std::string_view replacement)
+std::string convertFromGb(
+    const char *to, std::string_view gb, std::string_view euro, std::string_view replacement)
 {
     if (gb.empty())
         return {};
     Iconv cv(to, "GB18030");
     return cv.convert(gb, [euro, replacement](std::string_view in, std::size_t pos) {
         if (in[pos] == kEuroGb)
-            return Iconv::Substitute {1, euro};
-        return Iconv::Substitute {charLength(in, pos), replacement};
+            return Iconv::Substitute { 1, euro };
+        return Iconv::Substitute { charLength(in, pos), replacement };
     });
 }
 
@@ -104,8 +104,8 @@ std::u16string gbToUtf16(std::string_view gb)
     const std::string bytes = convertFromGb("UTF-16LE", gb, kEuroUtf16le, kReplacementUtf16le);
     std::u16string out(bytes.size() / 2, u'\0');
     for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i])
-                                       | (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+        out[i] = static_cast<char16_t>(
+            static_cast<unsigned char>(bytes[2 * i]) | (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
     return out;
 }
 

@@ -92,7 +92,8 @@ TEST_F(MainWindowTest, SeparatorOnlyClosesTheList)
 {
     auto *label = control<QLabel>(QStringLiteral("标签5"));
     auto *combo = control<QComboBox>(QStringLiteral("组合框1"));
-    ASSERT_TRUE(waitFor([&] { return m_station.requests().size() == 1; })) << "the start-up channel information";
+    ASSERT_TRUE(waitFor([&] { return m_station.requests().size() == 1; }))
+        << "the start-up channel information";
     const auto before = m_station.requests().size();
     for (int separator : { 1, 11, 23 }) {
         click(label);

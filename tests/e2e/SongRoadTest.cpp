@@ -76,7 +76,8 @@ TEST_F(SongRoad, ChannelToLyricsAndOnToTheNextSongByItself)
         "/j/v2/"
         "playlist?channel=8&kbps=128&client=s%3Amainsite%7Cy%3A3.0&app_name=radio_website&version=100&type="
         "n");
-    ASSERT_TRUE(waitFor([&] { return !requestsTo("/j/v2/lyric").empty() && !requestsTo("/cover/").empty(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return !requestsTo("/j/v2/lyric").empty() && !requestsTo("/cover/").empty(); }));
     EXPECT_EQ(
         requestsTo("/j/v2/lyric").back().target, "/j/v2/lyric?sid=" + first.sid + "&ssid=" + first.ssid);
     EXPECT_EQ(requestsTo("/cover/").size(), 1u);
@@ -260,7 +261,8 @@ QString playerctl(const QString &command)
 {
     QProcess process;
     process.start(QStringLiteral("playerctl"), { QStringLiteral("-p"), QStringLiteral("sorvane"), command });
-    EXPECT_TRUE(waitFor([&] { return process.state() == QProcess::NotRunning; }, 10000)) << command.toStdString();
+    EXPECT_TRUE(waitFor([&] { return process.state() == QProcess::NotRunning; }, 10000))
+        << command.toStdString();
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 

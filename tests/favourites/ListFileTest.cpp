@@ -188,10 +188,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ListFileRead,
         ReadCase { "MissingCellsAreEmptyMissingSectionsAddNoRow",
             "[Rect]\nRows=4\nCols=2\n[0]\n1=b\n[2]\n0=c\n[4]\n0=beyond Rows\n[02]\n0=not a row name\n", 8, 2,
             { { "", "b" }, { "c", "" } } },
-        ReadCase { "RowsAreTheSectionsPresentInIndexOrder", "[Rect]\nRows=9\n[1]\n0=b\n[0]\n0=a\n[ 1 ]\n0=dup\n", 8,
-            2, { { "a", "" }, { "b", "" } } },
+        ReadCase { "RowsAreTheSectionsPresentInIndexOrder",
+            "[Rect]\nRows=9\n[1]\n0=b\n[0]\n0=a\n[ 1 ]\n0=dup\n", 8, 2, { { "a", "" }, { "b", "" } } },
         ReadCase { "NoColsStillReadsTheFirstCell", "[Rect]\nRows=1\n[0]\n0=a\n1=b\n", 8, 1, { { "a", "" } } },
-        ReadCase { "NumbersReadByTheirLeadingDigits", "[Rect]\nrows= 2abc\nCOLS=x\n[0]\n[1]\n[2]\n", 8, 2, {} },
+        ReadCase {
+            "NumbersReadByTheirLeadingDigits", "[Rect]\nrows= 2abc\nCOLS=x\n[0]\n[1]\n[2]\n", 8, 2, {} },
         ReadCase { "NegativeCountsAreZero", "[Rect]\nRows=-5\nCols=-1\n", 8, 0, {} },
         ReadCase { "HugeCountsAreCapped", "[Rect]\nRows=2147483647\nCols=99999999999\n[0]\n0=a\n",
             kMaxListFileColumns, 1, { { "a", "" } } }),
@@ -227,8 +228,8 @@ TEST_P(ListFileRoundTrip, StartAndCloseKeepEveryByte)
 {
     using namespace sorvane::text;
     ListModel written(favouriteColumns());
-    written.appendRow({ "5\x80 " + utf8ToGb("歌"), utf8ToGb("歌手"), "http://a/1.mp3", "http://a/1.jpg", "1", "s", "128",
-        "/subject/1/" });
+    written.appendRow({ "5\x80 " + utf8ToGb("歌"), utf8ToGb("歌手"), "http://a/1.mp3", "http://a/1.jpg", "1",
+        "s", "128", "/subject/1/" });
     written.appendRow({ utf8ToGb("中文歌") + "\x80", "AC/DC", "u", "c", "2", "t", "64", "/subject/2/" });
     IniFile doc;
     writeListFile(written, doc);

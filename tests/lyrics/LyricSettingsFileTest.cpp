@@ -51,8 +51,9 @@ TEST(LyricSettingsFile, WritesTheNineKeysInOrderAndTheSameFileTwice)
 // UTF-8 byte for byte when nothing changed.
 TEST(LyricSettingsFile, Utf8EditedFileIsReadAndKeptInUtf8)
 {
-    const std::string utf8 = "[GECI]\r\n字体型号=1\r\n字体大小=2\r\n字体加粗=真\r\n字体选中=假\r\n"
-                             "字体下划线=真\r\n文字颜色1=255\r\n文字颜色2=0\r\n文字颜色3=65280\r\n文字渐变=2\r\n";
+    const std::string utf8
+        = "[GECI]\r\n字体型号=1\r\n字体大小=2\r\n字体加粗=真\r\n字体选中=假\r\n"
+          "字体下划线=真\r\n文字颜色1=255\r\n文字颜色2=0\r\n文字颜色3=65280\r\n文字渐变=2\r\n";
     TempDir dir;
     const auto path = dir / kLyricSettingsFileName;
     writeBytes(path, utf8);

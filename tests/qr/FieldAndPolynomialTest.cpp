@@ -223,7 +223,8 @@ TEST(RsEncoder, CodewordsVanishAtTheGeneratorRoots)
         const std::vector<std::uint8_t> data(codewords.begin(), codewords.begin() + dataBytes);
         std::vector<std::uint8_t> ec(static_cast<std::size_t>(ecBytes));
         RS编码器类::remainder(data.data(), dataBytes, ecBytes, ec.data());
-        EXPECT_EQ(std::vector<int>(ec.begin(), ec.end()), std::vector<int>(codewords.begin() + dataBytes, codewords.end()))
+        EXPECT_EQ(std::vector<int>(ec.begin(), ec.end()),
+            std::vector<int>(codewords.begin() + dataBytes, codewords.end()))
             << dataBytes << "+" << ecBytes;
     }
 }

@@ -62,8 +62,10 @@ TEST(ParseSong, ShownTextsAreCutToTheLimit)
             s += "\\u6211";
         return s;
     }();
-    const std::string reply = R"({"albumtitle":")" + longGb + R"(","url":"u","file_ext":"mp3","album":"/subject/1/",)"
-        R"("ssid":"s","title":")" + longEscaped + R"(","sid":")" + longGb + R"(","sha256":"x","artist":")" + longGb
+    const std::string reply = R"({"albumtitle":")" + longGb
+        + R"(","url":"u","file_ext":"mp3","album":"/subject/1/",)"
+          R"("ssid":"s","title":")"
+        + longEscaped + R"(","sid":")" + longGb + R"(","sha256":"x","artist":")" + longGb
         + R"(","is_royal":false})";
     const Song s = parseSong(reply);
     const std::size_t limit = text::kMaxShownTextBytes;

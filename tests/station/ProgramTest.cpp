@@ -7,18 +7,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <cstdlib>
-#include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "RawClient.h"
 #include "MusicFiles.h"
+#include "RawClient.h"
 #include "station/Catalogue.h"
 
 namespace {

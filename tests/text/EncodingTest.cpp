@@ -25,23 +25,33 @@ TEST_P(EncodingRoundTrip, Utf8AndGb18030AreInverse)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, EncodingRoundTrip,
-    testing::Values(RoundTrip{"", ""},
-                    RoundTrip{"AC/DC", "AC/DC"},
-                    RoundTrip{"\xE4\xB8\xAD", "\xD6\xD0"},                          // 中
-                    RoundTrip{"M\xC3\xB6tley Cr\xC3\xBC" "e", "M\x81\x30\x8B\x32tley Cr\xA8\xB9" "e"},
-                    RoundTrip{"\xF0\x9F\x98\x80", "\x94\x39\xFC\x36"} // an emoji: four GB18030 bytes
-                    ));
+    testing::Values(
+        RoundTrip { "", "" }, RoundTrip { "AC/DC", "AC/DC" }, RoundTrip { "\xE4\xB8\xAD", "\xD6\xD0" }, // 中
+        RoundTrip { "M\xC3\xB6tley Cr\xC3\xBC"
+                    "e",
+            "M\x81\x30\x8B\x32tley Cr\xA8\xB9"
+            "e" },
+        RoundTrip { "\xF0\x9F\x98\x80", "\x94\x39\xFC\x36" } // an emoji: four GB18030 bytes
+        ));
 
 TEST(Encoding, InvalidBytesBecomeReplacementCharacter)
 {
-    EXPECT_EQ(gbToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(gbToUtf8("a\xFF"
+                       "b"),
+        "a\xEF\xBF\xBD"
+        "b");
     EXPECT_EQ(gbToUtf8("a\x81"), "a\xEF\xBF\xBD"); // cut-off lead byte
     EXPECT_EQ(utf8ToGb("x\xC3"), "x\x84\x31\xA4\x37");
     EXPECT_EQ(utf8ToGb("\xED\xA0\x80"), "\x84\x31\xA4\x37"); // an encoded surrogate is one bad character
     EXPECT_EQ(gbToUtf16("\xFF"), u"\uFFFD");
     // A character GB18030 has no bytes for is one replacement, whatever its length.
-    EXPECT_EQ(utf8ToGb("a\xEE\xA0\xB2" "b"), "a\x84\x31\xA4\x37" "b");
-    EXPECT_EQ(utf16ToGb(u"a\uE832b"), "a\x84\x31\xA4\x37" "b");
+    EXPECT_EQ(utf8ToGb("a\xEE\xA0\xB2"
+                       "b"),
+        "a\x84\x31\xA4\x37"
+        "b");
+    EXPECT_EQ(utf16ToGb(u"a\uE832b"),
+        "a\x84\x31\xA4\x37"
+        "b");
     EXPECT_EQ(utf16ToGb(u"a\xD800"), "a\x84\x31\xA4\x37");
 }
 
@@ -69,7 +79,10 @@ TEST(Encoding, CharLength)
 TEST(Encoding, FindStepsByCharacter)
 {
     // 乕 = 81 5B ends in '[', 乗 = 81 5C ends in '\', 乚 = 81 5D ends in ']'.
-    const std::string text = "\x81\x5B" "\x81\x5C" "\x81\x5D" "[x]";
+    const std::string text = "\x81\x5B"
+                             "\x81\x5C"
+                             "\x81\x5D"
+                             "[x]";
     EXPECT_EQ(find(text, "["), 6u);
     EXPECT_EQ(find(text, "]"), 8u);
     EXPECT_EQ(find(text, "\\"), std::string_view::npos);
@@ -129,8 +142,8 @@ testing::AssertionResult sameBytes(std::string_view actual, std::string_view exp
     std::size_t i = 0;
     while (i < actual.size() && i < expected.size() && actual[i] == expected[i])
         ++i;
-    return testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
-                                       << ", first difference at byte " << i;
+    return testing::AssertionFailure()
+        << "sizes " << actual.size() << " and " << expected.size() << ", first difference at byte " << i;
 }
 
 TEST_P(EncodingHostile, EachBadUnitIsOneReplacement)
@@ -148,8 +161,19 @@ const std::string kFffd = "\xEF\xBF\xBD";
 INSTANTIATE_TEST_SUITE_P(Inputs, EncodingHostile,
     testing::Values(Hostile { "AllFF", repeat("\xFF", 300000), repeat(kFffd, 300000) },
         Hostile { "LeadBeforeBadTrail", repeat("\x81\x7F", 100000), repeat(kFffd + "\x7F", 100000) },
-        Hostile { "BadBetweenGood", repeat("\xFF\xD6\xD0" "a", 50000), repeat(kFffd + "\xE4\xB8\xAD" "a", 50000) },
-        Hostile { "CutFourByteForms", repeat("\x81\x30\xFF" "x", 40000), repeat(kFffd + "0" + kFffd + "x", 40000) },
+        Hostile { "BadBetweenGood",
+            repeat("\xFF\xD6\xD0"
+                   "a",
+                50000),
+            repeat(kFffd
+                    + "\xE4\xB8\xAD"
+                      "a",
+                50000) },
+        Hostile { "CutFourByteForms",
+            repeat("\x81\x30\xFF"
+                   "x",
+                40000),
+            repeat(kFffd + "0" + kFffd + "x", 40000) },
         Hostile { "LeadAtTheEnd", repeat("a", 70000) + "\x81", repeat("a", 70000) + kFffd },
         Hostile { "LeadThenControl", repeat("\xFE\x0A", 40000), repeat(kFffd + "\n", 40000) },
         Hostile { "EuroBytes", repeat("\x80", 70000), repeat("\xE2\x82\xAC", 70000) }),
@@ -162,7 +186,10 @@ TEST(Encoding, HostileUtf8AndUtf16Input)
     EXPECT_TRUE(sameBytes(utf8ToGb(repeat("\x80", 100000)), repeat(fffd, 100000)));
     // A cut sequence followed by another lead byte: one replacement per byte.
     EXPECT_TRUE(sameBytes(utf8ToGb(repeat("\xE4\xB8", 50000)), repeat(fffd + fffd, 50000)));
-    EXPECT_TRUE(sameBytes(utf8ToGb(repeat("\xED\xA0\x80" "a", 30000)), repeat(fffd + "a", 30000)));
+    EXPECT_TRUE(sameBytes(utf8ToGb(repeat("\xED\xA0\x80"
+                                          "a",
+                              30000)),
+        repeat(fffd + "a", 30000)));
     EXPECT_TRUE(sameBytes(utf16ToGb(std::u16string(100000, u'\xDC00')), repeat(fffd, 100000)));
     EXPECT_TRUE(sameBytes(toGb(repeat("\xFF", 100000), "gbk"), repeat(fffd, 100000)));
     EXPECT_TRUE(sameBytes(toGb(repeat("\xFF", 100000), "utf-8"), repeat(fffd, 100000)));

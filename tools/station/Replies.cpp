@@ -214,8 +214,8 @@ std::string playlistReply(std::span<const Song *const> songs, std::string_view b
         out += R"(,"artist":)" + jsonString(s.artist);
         out += R"(,"is_royal":false)";
         out += R"(,"kbps":)" + jsonString(s.kbps);
-        out += R"(,"available_formats":{)" + jsonString(s.kbps) + ":" + std::to_string((s.audio.empty() ? s.audioFileSize : s.audio.size()) / 1024)
-            + "}";
+        out += R"(,"available_formats":{)" + jsonString(s.kbps) + ":"
+            + std::to_string((s.audio.empty() ? s.audioFileSize : s.audio.size()) / 1024) + "}";
         out += R"(,"length":)" + std::to_string(s.lengthSeconds);
         if (!s.folderUrl.empty())
             out += R"(,"folder":)" + jsonString(s.folderUrl);

@@ -3,11 +3,11 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -338,7 +338,8 @@ struct Station::Impl
             const bool audio = path[1] == 'a';
             const std::string_view name = std::string_view(path).substr(7);
             const auto dot = name.rfind('.');
-            const SongPtr song = dot == std::string_view::npos ? nullptr : source->findSid(name.substr(0, dot));
+            const SongPtr song
+                = dot == std::string_view::npos ? nullptr : source->findSid(name.substr(0, dot));
             if (!song)
                 return notFound();
             auto media = audio ? source->audio(*song) : source->cover(*song);
