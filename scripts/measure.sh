@@ -46,9 +46,10 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-scripts/install-deps.sh
+# stdout carries only the table
+scripts/install-deps.sh >&2
 cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" -j "$(nproc)" --target sorvane sorvane-station sorvane_demo_catalogue
+cmake --build "$build" -j "$(nproc)" --target sorvane sorvane-station sorvane_demo_catalogue >&2
 
 exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
     python3 tools/measure/measure.py --bin "$build/bin" \

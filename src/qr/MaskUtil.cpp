@@ -344,12 +344,12 @@ std::optional<int> fastPenalty(const 字节矩阵类 &matrix, unsigned rules)
     return std::nullopt;
 }
 
-// Each mask condition repeats every 12 rows and every 6 columns: rowTiles[mask][y % 12]
-// is the row y of the mask over the widest lines, columnTiles[mask][x % 6] the column x.
+// rows[mask][y % kRowPeriod] is row y of the mask over the widest lines (bit x set where
+// it inverts), columns[mask][x % kColumnPeriod] column x.
 struct MaskTiles
 {
-    std::array<std::array<Line<3>, 12>, 8> rows;
-    std::array<std::array<Line<3>, 6>, 8> columns;
+    std::array<std::array<Line<3>, 掩码辅助类::kRowPeriod>, 8> rows;
+    std::array<std::array<Line<3>, 掩码辅助类::kColumnPeriod>, 8> columns;
 };
 
 const MaskTiles &maskTiles()
@@ -357,13 +357,13 @@ const MaskTiles &maskTiles()
     static const MaskTiles tiles = [] {
         MaskTiles t {};
         for (int mask = 0; mask < 8; ++mask) {
-            for (int r = 0; r < 12; ++r)
+            for (int r = 0; r < 掩码辅助类::kRowPeriod; ++r)
                 for (int x = 0; x < 192; ++x)
                     if (掩码辅助类::取数据掩码位(mask, x, r))
                         t.rows[static_cast<std::size_t>(mask)][static_cast<std::size_t>(r)]
                             .w[static_cast<std::size_t>(x >> 6)]
                             |= std::uint64_t { 1 } << (x & 63);
-            for (int c = 0; c < 6; ++c)
+            for (int c = 0; c < 掩码辅助类::kColumnPeriod; ++c)
                 for (int y = 0; y < 192; ++y)
                     if (掩码辅助类::取数据掩码位(mask, c, y))
                         t.columns[static_cast<std::size_t>(mask)][static_cast<std::size_t>(c)]
@@ -408,11 +408,12 @@ template <int N> std::optional<int> lowestPenaltyMaskOf(const 掩码辅助类::U
         const auto &columnTile = tiles.columns[static_cast<std::size_t>(mask)];
         for (int y = 0; y < height; ++y) {
             const auto i = static_cast<std::size_t>(y);
-            p.rows[i] = base.rows[i] ^ (data.rows[i] & narrowed<N>(rowTile[i % 12]));
+            p.rows[i] = base.rows[i] ^ (data.rows[i] & narrowed<N>(rowTile[i % 掩码辅助类::kRowPeriod]));
         }
         for (int x = 0; x < width; ++x) {
             const auto i = static_cast<std::size_t>(x);
-            p.columns[i] = base.columns[i] ^ (data.columns[i] & narrowed<N>(columnTile[i % 6]));
+            p.columns[i]
+                = base.columns[i] ^ (data.columns[i] & narrowed<N>(columnTile[i % 掩码辅助类::kColumnPeriod]));
         }
         const int word = s.formatWords[static_cast<std::size_t>(mask)];
         for (std::size_t k = 0; k < s.formatCells.size(); ++k) {

@@ -11,6 +11,11 @@ namespace sorvane::qr {
 class 掩码辅助类
 {
 public:
+    // Every mask condition repeats every 12 rows and every 6 columns (the periods of
+    // y mod 2, y / 2 mod 2, x mod 3, x / 3 mod 2 and their sums and products).
+    static constexpr int kRowPeriod = 12;
+    static constexpr int kColumnPeriod = 6;
+
     // True when the mask inverts the data bit at (x, y); x, y ≥ 0.
     static bool 取数据掩码位(int mask, int x, int y)
     {

@@ -152,10 +152,9 @@ void 矩阵应用类::buildMatrix(
 
 namespace {
 
-// Every mask condition repeats every 6 columns and every 12 rows. maskTiles()[mask][r]
-// is row r of the tile of that mask, repeated across the widest symbol; 1 where the mask
-// inverts the module.
-constexpr int kTileRows = 12;
+// maskTiles()[mask][r] is row r of the mask's repeating tile, across the widest symbol;
+// 1 where the mask inverts the module.
+constexpr int kTileRows = 掩码辅助类::kRowPeriod;
 constexpr int kWidestSymbol = 177;
 using MaskTile = std::array<std::array<std::uint8_t, kWidestSymbol>, kTileRows>;
 

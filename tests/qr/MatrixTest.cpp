@@ -177,6 +177,34 @@ TEST(MatrixBuilder, FreeCellsHoldEveryCodewordOfEachVersion)
     }
 }
 
+TEST(MatrixBuilder, EachMaskOnOneLayoutIsTheFullBuild)
+{
+    // Random data bits, all eight masks, sizes from the smallest to the largest: the mask
+    // applied to the unmasked layout gives the cells building with it gives.
+    const 矩阵应用类 builder;
+    std::mt19937 random(16);
+    for (const int version : { 1, 7, 22, 40 }) {
+        const int side = 17 + 4 * version;
+        位向量类 bits;
+        for (int i = 0; i < versionList()[static_cast<std::size_t>(version - 1)].totalCodewords(); ++i)
+            bits.appendBits(static_cast<int>(random() % 256), 8);
+        字节矩阵类 base;
+        字节矩阵类 dataCells;
+        字节矩阵类 masked;
+        字节矩阵类 built;
+        base.init(side, side);
+        masked.init(side, side);
+        built.init(side, side);
+        builder.buildUnmasked(bits, levelRegistry().Q, version, base, dataCells);
+        EXPECT_EQ(countCells(dataCells, 1), countCells(functionPatterns(version), 255)) << version;
+        for (int mask = 0; mask < 8; ++mask) {
+            builder.applyMask(base, dataCells, levelRegistry().Q, mask, masked);
+            builder.buildMatrix(bits, levelRegistry().Q, version, mask, built);
+            EXPECT_EQ(masked.cellArray().bytes, built.cellArray().bytes) << version << " mask " << mask;
+        }
+    }
+}
+
 TEST(MatrixBuilder, FormatInformation)
 {
     const 矩阵应用类 builder;

@@ -414,12 +414,16 @@ def classify(line):
 
 def measure_song_start(args, work):
     """MPRIS Next to the song's audio request reaching the station, every request
-    delayed by delay_ms. Returns [(ms, requests answered before the audio request)]."""
+    delayed by delay_ms. Returns [(ms, requests answered before the audio request)] and
+    the dbus-send time taken off each."""
     station = Station(args.station, args.demo_catalogue, delay_ms=args.delay_ms)
     program = Program(args.program, station, os.path.join(work, "data-song"))
     runs = []
     try:
         wait_for_mpris(program)
+        # Starting dbus-send and its round trip come before the Next reaches the program:
+        # taken off each time.
+        lead_ms = dbus_send_ms()
         mpris("Next")  # the first song: its start-up costs are not a song start
         program.wait_playing(1)
         time.sleep(1.0)
@@ -429,21 +433,23 @@ def measure_song_start(args, work):
             mpris("Next")
             logged, before = station.wait_request(t0, "audio")
             # A request is logged when its reply is ready, delay_ms after it arrived.
-            runs.append(((logged - args.delay_ms / 1000 - t0) * 1000, before))
+            runs.append(((logged - args.delay_ms / 1000 - t0) * 1000 - lead_ms, before))
             program.wait_playing(seen + 1)
             time.sleep(1.0)  # let the song's other requests (cover, lyric) finish
     finally:
         program.stop()
         station.stop()
-    return runs
+    return runs, lead_ms
 
 
 def dbus_send_ms():
-    """What starting dbus-send costs, inside every song-start time."""
-    t = time.monotonic()
+    """What a dbus-send call costs from its start to its reply (median of five)."""
+    times = []
     for _ in range(5):
+        t = time.monotonic()
         dbus_send("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.GetId")
-    return (time.monotonic() - t) * 1000 / 5
+        times.append((time.monotonic() - t) * 1000)
+    return statistics.median(times)
 
 
 def visible_windows(pid):
@@ -706,7 +712,7 @@ def main():
                       lambda m: m <= 150)
 
         if part("song", f"song start, {args.song_starts} songs, {args.delay_ms} ms per request"):
-            runs = measure_song_start(args, work)
+            runs, lead_ms = measure_song_start(args, work)
             times = [t for t, _ in runs]
             critical = statistics.median(r.count("playlist") for _, r in runs)
             budget = critical * args.delay_ms + 50
@@ -716,7 +722,7 @@ def main():
             kinds = ", ".join(f"{before.count(k)} {k}" for k in dict.fromkeys(before)) or "none"
             notes.append(f"song start: answered before the audio request: {kinds}; critical path = the "
                          f"playlist replies among them ({critical:.0f} × {args.delay_ms} ms); "
-                         f"dbus-send itself takes about {dbus_send_ms():.0f} ms of each time")
+                         f"a dbus-send call's own {lead_ms:.0f} ms are taken off each time")
 
         if part("session", f"GUI thread in four states and CPU beside mpv ({3 * args.cpu_seconds} s playing)"):
             states, cpu, audio = measure_session(args, work)
