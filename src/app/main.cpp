@@ -8,6 +8,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/XcbPreference.h"
 #include "playback/MediaPlayer.h"
+#include "playback/MpvLibrary.h"
 #include "service/Endpoints.h"
 #include "service/RadioClient.h"
 #include "session/RadioSession.h"
@@ -18,11 +19,14 @@
 #include <QDesktopServices>
 #include <QIcon>
 #include <QMessageBox>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
+#include <thread>
 
 using namespace sorvane;
 
@@ -107,7 +111,10 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    playback::MediaPlayer player;
+    // libmpv is loaded and started once the window is up (below).
+    playback::MediaPlayer::Options playerOptions;
+    playerOptions.startLater = true;
+    playback::MediaPlayer player(playerOptions);
     // The client's answers are queued to the GUI thread, where the session lives.
     service::RadioClient client(service::endpoints(), [](std::function<void()> done) {
         QMetaObject::invokeMethod(qApp, std::move(done), Qt::QueuedConnection);
@@ -124,12 +131,24 @@ int main(int argc, char **argv)
     QObject::connect(&hotKey, &platform::GlobalHotKey::activated, &window, &app::MainWindow::hotKeyActivated);
 
     // The window is up at once; the session's first request (the channel information)
-    // answers later and never holds it back.
-    window.initialise();
+    // answers later and never holds it back. The hidden desktop lyrics window and its
+    // fonts are made right after the window is shown.
+    window.initialiseWindow();
     window.show();
+    QTimer::singleShot(0, &window, [&window] { window.initialiseDesktopLyrics(); });
 
-    app::MprisBridge mpris(window, radio, player);
+    // What the first frame does not need comes right after it: libmpv is loaded on a
+    // thread of its own while the window paints, then the player starts and the program
+    // offers itself on the session bus, so a Next from there always finds a player.
+    std::unique_ptr<app::MprisBridge> mpris;
     app::tracePlaying(player, radio);
+    std::thread mpvLoader([&] {
+        playback::loadMpvLibrary();
+        QMetaObject::invokeMethod(&window, [&] {
+            player.start();
+            mpris = std::make_unique<app::MprisBridge>(window, radio, player);
+        }, Qt::QueuedConnection);
+    });
 
     app::TermSignals termSignals;
     // Like a quit from MPRIS: the window may be hidden by the hot key, when closing it
@@ -140,6 +159,7 @@ int main(int argc, char **argv)
     });
 
     const int code = app.exec();
+    mpvLoader.join();
     hotKey.unregisterHotKey(hotKeyId);
     return code;
 }
