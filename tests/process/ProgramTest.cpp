@@ -215,19 +215,25 @@ TEST_F(ProgramTest, LibraryModePlaysTheFolderAtOnceOnTheSameAddressesEveryRun)
     ASSERT_TRUE(music_files::writeJpeg(root / "cover.jpg", "blue"));
     music_files::writeFile(root / "noise.mp3", std::string(4096, '\x55'));
 
-    // Two runs: the cover (and audio) addresses a favourite keeps stay the same.
-    QString artUrls[2];
-    for (QString &artUrl : artUrls) {
+    // Two runs: the station listens on the same port, so the cover and audio addresses a
+    // favourite keeps stay valid. (MPRIS shows a private copy of the cover.)
+    QByteArray stationCommands[2];
+    for (QByteArray &stationCommand : stationCommands) {
         auto program = startServing({ QStringLiteral("--library"), music.path() });
-        ASSERT_EQ(childProcesses(program->pid(), QStringLiteral("sorvane-station")).size(), 1U);
+        const std::vector<qint64> stations = childProcesses(program->pid(), QStringLiteral("sorvane-station"));
+        ASSERT_EQ(stations.size(), 1U);
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(stations.front()));
+        ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+        stationCommand = cmdline.readAll();
+        EXPECT_TRUE(stationCommand.split('\0').contains("--port")) << stationCommand.toStdString();
         EXPECT_TRUE(waitForTitle("Quiet Field")) << mpris_.title().toStdString();
         EXPECT_EQ(mpris_.artists(), QStringList { QStringLiteral("Ana Sol") });
         EXPECT_TRUE(waitForPositionPast(300'000));
-        artUrl = mpris_.metadata().value(QStringLiteral("mpris:artUrl")).toString();
-        EXPECT_TRUE(artUrl.startsWith(QStringLiteral("http://127.0.0.1:"))) << artUrl.toStdString();
+        const QString artUrl = mpris_.metadata().value(QStringLiteral("mpris:artUrl")).toString();
+        EXPECT_TRUE(artUrl.isEmpty() || artUrl.startsWith(QStringLiteral("file://"))) << artUrl.toStdString();
         quit(*program);
     }
-    EXPECT_EQ(artUrls[0], artUrls[1]);
+    EXPECT_EQ(stationCommands[0], stationCommands[1]);
     EXPECT_EQ(station_.arrivals(), 0U) << "the configured service must not be asked in library mode";
 
     // A folder that is not there: a message and a failed exit, no window.
