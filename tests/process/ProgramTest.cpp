@@ -220,7 +220,8 @@ TEST_F(ProgramTest, LibraryModePlaysTheFolderAtOnceOnTheSameAddressesEveryRun)
     QByteArray stationCommands[2];
     for (QByteArray &stationCommand : stationCommands) {
         auto program = startServing({ QStringLiteral("--library"), music.path() });
-        const std::vector<qint64> stations = childProcesses(program->pid(), QStringLiteral("sorvane-station"));
+        const std::vector<qint64> stations
+            = childProcesses(program->pid(), QStringLiteral("sorvane-station"));
         ASSERT_EQ(stations.size(), 1U);
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(stations.front()));
         ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
