@@ -1,5 +1,7 @@
 #include "storage/CoverCopy.h"
 
+#include "storage/FileDescriptor.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -14,32 +16,6 @@
 namespace sorvane::storage {
 
 namespace {
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    int close()
-    {
-        const int rc = ::close(m_fd);
-        m_fd = -1;
-        return rc;
-    }
-
-private:
-    int m_fd;
-};
 
 Error writeError(const std::string &what, const std::filesystem::path &path, int err)
 {
@@ -109,48 +85,24 @@ Result<int> openDirectory(const std::filesystem::path &dir)
     return fd;
 }
 
-std::optional<std::string> nonEmpty(const EnvironmentGetter &environment, const char *name)
-{
-    std::optional<std::string> value = environment(name);
-    if (value && value->empty())
-        return std::nullopt;
-    return value;
-}
-
 } // namespace
 
 Result<std::filesystem::path> cacheDirectory(const EnvironmentGetter &environment)
 {
     std::filesystem::path base;
-    if (const auto xdg = nonEmpty(environment, "XDG_CACHE_HOME"); xdg && xdg->front() == '/')
+    if (const auto xdg = nonEmptyVariable(environment, "XDG_CACHE_HOME"); xdg && xdg->front() == '/')
         base = *xdg;
-    else if (const auto home = nonEmpty(environment, "HOME"); home && home->front() == '/')
+    else if (const auto home = nonEmptyVariable(environment, "HOME"); home && home->front() == '/')
         base = std::filesystem::path(*home) / ".cache";
     else
         return Error { ErrorCode::NoDataDirectory, "neither XDG_CACHE_HOME nor HOME names a directory" };
 
-    const std::filesystem::path dir = base / "sorvane";
-    std::filesystem::path partial;
-    for (const std::filesystem::path &part : dir) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            const int err = errno;
-            return Error { ErrorCode::NoDataDirectory,
-                "mkdir " + partial.string() + ": " + std::strerror(err) };
-        }
-    }
-    std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec))
-        return Error { ErrorCode::NoDataDirectory, dir.string() + " is not a directory" };
-    return dir;
+    return ensureDirectory(base / "sorvane");
 }
 
 Result<std::filesystem::path> cacheDirectory()
 {
-    return cacheDirectory([](const char *name) -> std::optional<std::string> {
-        const char *value = std::getenv(name);
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    });
+    return cacheDirectory(processEnvironment());
 }
 
 PictureType pictureType(std::string_view bytes)
@@ -200,7 +152,7 @@ CoverCopy::CoverCopy(std::filesystem::path directory)
     Result<int> dirFd = openDirectory(m_directory);
     if (!dirFd)
         return;
-    Descriptor dir(dirFd.value());
+    FileDescriptor dir(dirFd.value());
     // fdopendir takes over the descriptor it is given, so it gets a duplicate.
     DIR *listing = ::fdopendir(::dup(dir.get()));
     if (!listing)
@@ -227,11 +179,11 @@ Result<std::string> CoverCopy::store(std::string_view bytes)
         clear();
         return dirFd.error();
     }
-    Descriptor dir(dirFd.value());
+    FileDescriptor dir(dirFd.value());
 
     const std::string name = std::string(m_nextIsA ? "cover-a" : "cover-b") + extension(type);
     const std::string temporary = name + ".tmp-" + randomSuffix();
-    Descriptor file(
+    FileDescriptor file(
         ::openat(dir.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.get() < 0) {
         const int err = errno;

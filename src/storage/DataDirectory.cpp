@@ -11,14 +11,6 @@ namespace sorvane::storage {
 
 namespace {
 
-std::optional<std::string> nonEmpty(const EnvironmentGetter &environment, const char *name)
-{
-    std::optional<std::string> value = environment(name);
-    if (value && value->empty())
-        return std::nullopt;
-    return value;
-}
-
 bool isWritableDirectory(const std::filesystem::path &dir)
 {
     std::error_code ec;
@@ -26,7 +18,24 @@ bool isWritableDirectory(const std::filesystem::path &dir)
         && ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-// Creates `dir` and its missing parents with mode 0700.
+} // namespace
+
+std::optional<std::string> nonEmptyVariable(const EnvironmentGetter &environment, const char *name)
+{
+    std::optional<std::string> value = environment(name);
+    if (value && value->empty())
+        return std::nullopt;
+    return value;
+}
+
+EnvironmentGetter processEnvironment()
+{
+    return [](const char *name) -> std::optional<std::string> {
+        const char *value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+}
+
 Result<std::filesystem::path> ensureDirectory(const std::filesystem::path &dir)
 {
     std::filesystem::path partial;
@@ -44,21 +53,19 @@ Result<std::filesystem::path> ensureDirectory(const std::filesystem::path &dir)
     return dir;
 }
 
-} // namespace
-
 Result<std::filesystem::path> dataDirectory(
     const std::filesystem::path &executableDir, const EnvironmentGetter &environment)
 {
-    if (const auto overridden = nonEmpty(environment, "SORVANE_DATA_DIR"))
+    if (const auto overridden = nonEmptyVariable(environment, "SORVANE_DATA_DIR"))
         return ensureDirectory(std::filesystem::absolute(*overridden));
 
     if (isWritableDirectory(executableDir))
         return executableDir;
 
     std::filesystem::path config;
-    if (const auto xdg = nonEmpty(environment, "XDG_CONFIG_HOME"); xdg && xdg->front() == '/')
+    if (const auto xdg = nonEmptyVariable(environment, "XDG_CONFIG_HOME"); xdg && xdg->front() == '/')
         config = *xdg;
-    else if (const auto home = nonEmpty(environment, "HOME"))
+    else if (const auto home = nonEmptyVariable(environment, "HOME"))
         config = std::filesystem::path(*home) / ".config";
     else
         return Error { ErrorCode::NoDataDirectory,
@@ -77,10 +84,7 @@ Result<std::filesystem::path> executableDirectory()
 
 Result<std::filesystem::path> dataDirectory()
 {
-    const EnvironmentGetter environment = [](const char *name) -> std::optional<std::string> {
-        const char *value = std::getenv(name);
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    };
+    const EnvironmentGetter environment = processEnvironment();
     const Result<std::filesystem::path> exeDir = executableDirectory();
     return dataDirectory(exeDir ? exeDir.value() : std::filesystem::path(), environment);
 }

@@ -13,6 +13,16 @@ namespace sorvane::storage {
 // Returns the value of an environment variable, or nullopt when it is not set.
 using EnvironmentGetter = std::function<std::optional<std::string>(const char *name)>;
 
+// The process environment (getenv).
+EnvironmentGetter processEnvironment();
+
+// The variable's value, or nullopt when it is unset or empty.
+std::optional<std::string> nonEmptyVariable(const EnvironmentGetter &environment, const char *name);
+
+// Creates `dir` and its missing parents with mode 0700; NoDataDirectory when a part
+// cannot be made or `dir` is not a directory in the end.
+Result<std::filesystem::path> ensureDirectory(const std::filesystem::path &dir);
+
 // Decides the data directory, in this order:
 //  1. $SORVANE_DATA_DIR when set and not empty (created when missing);
 //  2. `executableDir`, the directory of the running program, when it is a directory this
