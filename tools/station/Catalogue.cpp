@@ -1,5 +1,7 @@
 #include "station/Catalogue.h"
 
+#include "text/Encoding.h"
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -55,42 +57,6 @@ bool isInteger(std::string_view s)
     if (!s.empty() && s[0] == '-')
         s.remove_prefix(1);
     return allOf(s, 9, isDigit);
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isUtf8(std::string_view s)
-{
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        size_t n;
-        char32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            n = 1, cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2, cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3, cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + n >= s.size())
-            return false;
-        for (size_t k = 1; k <= n; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        static constexpr char32_t minimum[] = { 0, 0x80, 0x800, 0x10000 };
-        if (cp < minimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
-    }
-    return true;
 }
 
 std::string extensionOf(const std::string &name)
@@ -172,7 +138,7 @@ std::optional<Catalogue> Catalogue::load(const fs::path &dir, std::string &error
         const std::string line = trim(raw);
         if (line.empty() || line[0] == '#' || line[0] == ';')
             continue;
-        if (!isUtf8(line))
+        if (!sorvane::text::isUtf8(line))
             return fail(lineNo, "not UTF-8");
         if (line == "[song]") {
             entries.push_back({ {}, lineNo });
@@ -243,7 +209,7 @@ std::optional<Catalogue> Catalogue::load(const fs::path &dir, std::string &error
             std::string text;
             if (!readNamedFile(dir, get("lyric"), text, reason))
                 return fail(entry.line, reason);
-            if (!isUtf8(text))
+            if (!sorvane::text::isUtf8(text))
                 return fail(entry.line, "lyric file \"" + get("lyric") + "\" is not UTF-8");
             song.lyric = std::move(text);
         }

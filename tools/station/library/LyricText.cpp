@@ -130,7 +130,7 @@ std::string lyricFileToUtf8(std::string_view bytes)
         return utf16.convert(
             bytes.substr(2), "\xEF\xBF\xBD", [](std::string_view, size_t) -> size_t { return 2; });
     }
-    if (isValidUtf8(bytes))
+    if (text::isUtf8(bytes))
         return std::string(bytes);
     return text::gbToUtf8(bytes);
 }

@@ -132,41 +132,6 @@ public:
 
 } // namespace
 
-bool isValidUtf8(std::string_view s)
-{
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        size_t n;
-        char32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            n = 1, cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2, cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3, cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + n >= s.size())
-            return false;
-        for (size_t k = 1; k <= n; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        static constexpr char32_t minimum[] = { 0, 0x80, 0x800, 0x10000 };
-        if (cp < minimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
-    }
-    return true;
-}
-
 std::optional<std::string> gb18030WithCjk(std::string_view bytes)
 {
     if (!isValidGb18030(bytes))
@@ -201,7 +166,7 @@ std::string id3v1Field(std::string_view bytes, size_t width)
 
 std::string anyBytesToUtf8(std::string_view bytes)
 {
-    if (isValidUtf8(bytes))
+    if (text::isUtf8(bytes))
         return std::string(bytes);
     return latin1OrGb18030(bytes);
 }

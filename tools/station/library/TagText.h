@@ -25,9 +25,6 @@ std::string id3v1Field(std::string_view bytes, size_t width);
 // are valid UTF-8, else by the rule above.
 std::string anyBytesToUtf8(std::string_view bytes);
 
-// True when every byte sequence is well-formed UTF-8.
-bool isValidUtf8(std::string_view bytes);
-
 // Installs the rule as TagLib's reader of ID3v1 and ID3v2 Latin-1 texts (and of the
 // unlabelled texts of WAV files' RIFF INFO, after UTF-8), and silences
 // TagLib's debug messages. TagLib keeps these in globals: call once, before any thread
