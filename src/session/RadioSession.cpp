@@ -97,6 +97,7 @@ void RadioSession::shutDown()
         *ticket = 0;
     }
     m_tickTimer.stop();
+    m_tickHeld = false;
     m_hintTimer.stop();
     m_shutDown = true;
     saveFavourites();
@@ -140,7 +141,8 @@ void RadioSession::startSong(const service::Song &song, RoundKind kind)
 {
     // A song was expected to follow (the tick ran, or a round or a retry was pending):
     // a favourite that cuts in must hand over to the next round when it ends.
-    const bool expectingSong = m_tickTimer.isActive() || m_retryTimer.isActive() || roundInFlight();
+    const bool expectingSong
+        = m_tickTimer.isActive() || m_tickHeld || m_retryTimer.isActive() || roundInFlight();
     if (kind == RoundKind::Favourite) {
         supersedeRound();
         ++m_roundsStarted;
@@ -153,14 +155,15 @@ void RadioSession::startSong(const service::Song &song, RoundKind kind)
     m_lyricLine = service::songCaption(song.title, song.artist);
     m_cover.clear();
     Q_EMIT coverChanged();
+    // The sound first: the picture's request goes out beside it and never before it.
+    m_player.open(text::gbToUtf8(song.url));
+    m_player.setVolume(m_volume);
     m_coverTicket = m_client.cover(song.picture, [this](std::string bytes) {
         m_coverTicket = 0;
         m_cover = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
         Q_EMIT coverChanged();
         Q_EMIT coverArrived();
     });
-    m_player.open(text::gbToUtf8(song.url));
-    m_player.setVolume(m_volume);
 
     const auto fetchLyrics = [this] {
         m_lyrics = lyrics::LyricLookup();
@@ -252,6 +255,14 @@ void RadioSession::tick()
     }
 }
 
+void RadioSession::releaseTick()
+{
+    if (!m_tickHeld)
+        return;
+    m_tickHeld = false;
+    m_tickTimer.start();
+}
+
 void RadioSession::retryLater()
 {
     // Nothing played since the last round: wait longer before asking again.
@@ -282,6 +293,7 @@ void RadioSession::chooseChannel(int index)
     if (m_shutDown)
         return;
     m_paused = false;
+    releaseTick();
     refreshPlayState();
     const auto id = service::channelIdAt(index);
     if (!id)
@@ -301,6 +313,7 @@ void RadioSession::next()
         return;
     supersedeRound();
     m_paused = false;
+    releaseTick();
     requestPlaylist();
     m_collectAfterMark = true;
     m_shareEnabled = true;
@@ -315,6 +328,11 @@ void RadioSession::pause()
         return;
     m_player.pause();
     m_paused = true;
+    // Nothing moves while paused: the tick rests until the pause ends.
+    if (m_tickTimer.isActive()) {
+        m_tickTimer.stop();
+        m_tickHeld = true;
+    }
     refreshPlayState();
     Q_EMIT transportUsed(false);
 }
@@ -325,6 +343,7 @@ void RadioSession::resume()
         return;
     m_player.play();
     m_paused = false;
+    releaseTick();
     refreshPlayState();
     Q_EMIT transportUsed(false);
 }

@@ -8,8 +8,8 @@
 // them, so a late answer of a superseded round is never seen and presses never queue up.
 //
 // A round follows the order of the program's song road: (album page, channel information
-// and channel label,) playlist, labels and caption, cover request, audio, lyrics request,
-// playback timer, favourite mark. Only the replies the next step needs are waited for:
+// and channel label,) playlist, audio, cover request, lyrics request, playback timer,
+// favourite mark, labels and caption. Only the replies the next step needs are waited for:
 // the cover and the lyrics arrive while the song already plays and are shown as they
 // come.
 //
@@ -228,6 +228,7 @@ private:
     void startSong(const service::Song &song, RoundKind kind);
     void updateFavouriteMark();
     void tick();
+    void releaseTick();
     void retryLater();
     void refreshPlayState();
     void setHint(Hint hint);
@@ -281,6 +282,7 @@ private:
     QTimer m_tickTimer; // "times"
     QTimer m_hintTimer; // "时钟2"
     QTimer m_retryTimer;
+    bool m_tickHeld = false; // the tick ran when the pause began
     int m_failedRounds = 0;
     bool m_songReachedPlaying = false;
 };

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -169,9 +170,17 @@ TEST_F(SessionTest, PlayStateFollowsPauseContinueAndNext)
     session.togglePause();
     EXPECT_EQ(session.playState(), PlayState::Paused);
     EXPECT_TRUE(waitFor([&] { return m_player.playState() == playback::playstate::paused; }));
+    // The playback tick rests while paused and comes back with continue: the time goes
+    // on moving afterwards.
+    const auto *tick = session.findChild<QTimer *>(QStringLiteral("times"));
+    ASSERT_NE(tick, nullptr);
+    EXPECT_FALSE(tick->isActive());
     session.togglePause();
     EXPECT_EQ(session.playState(), PlayState::Playing);
+    EXPECT_TRUE(tick->isActive());
     EXPECT_TRUE(waitFor([&] { return heard(); }));
+    const auto timeAtContinue = session.timeText();
+    EXPECT_TRUE(waitFor([&] { return session.timeText() != timeAtContinue; }));
 
     // Next while paused leaves the pause at once and plays the new song.
     session.pause();
