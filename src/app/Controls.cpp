@@ -116,14 +116,30 @@ PlayingAnimation::PlayingAnimation(QWidget *parent)
 
 void PlayingAnimation::start()
 {
-    m_timer.start();
+    m_running = true;
+    if (isVisible())
+        m_timer.start();
 }
 
 void PlayingAnimation::stop()
 {
+    m_running = false;
     m_timer.stop();
     m_frame = 0;
     update();
+}
+
+void PlayingAnimation::showEvent(QShowEvent *event)
+{
+    if (m_running && !m_timer.isActive())
+        m_timer.start();
+    QWidget::showEvent(event);
+}
+
+void PlayingAnimation::hideEvent(QHideEvent *event)
+{
+    m_timer.stop();
+    QWidget::hideEvent(event);
 }
 
 void PlayingAnimation::paintEvent(QPaintEvent *)
@@ -135,7 +151,7 @@ void PlayingAnimation::paintEvent(QPaintEvent *)
     const QColor green(26, 213, 152);
     const int barWidth = width() / 6;
     for (int i = 0; i < 4; ++i) {
-        const int h = m_timer.isActive() ? kHeights[i][m_frame % 6] * height() / 12 : height() / 4;
+        const int h = m_running ? kHeights[i][m_frame % 6] * height() / 12 : height() / 4;
         p.fillRect(QRect(2 + i * (barWidth + 1), height() - h - 2, barWidth, h), green);
     }
 }

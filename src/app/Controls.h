@@ -82,7 +82,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 };
 
-// Little equaliser bars that move while music plays.
+// Little equaliser bars that move while music plays. While it cannot be seen (its window
+// hidden) the frames rest and nothing wakes the program for them.
 class PlayingAnimation : public QWidget
 {
     Q_OBJECT
@@ -90,14 +91,17 @@ public:
     explicit PlayingAnimation(QWidget *parent = nullptr);
     void start();
     void stop();
-    bool isRunning() const { return m_timer.isActive(); }
+    bool isRunning() const { return m_running; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QTimer m_timer;
     int m_frame = 0;
+    bool m_running = false;
 };
 
 } // namespace sorvane::app

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -17,7 +18,7 @@ void tracePlaying(playback::MediaPlayer &player, session::RadioSession &session)
         return;
     // GUI thread only. Reset on every song start: the previous song may still have been
     // playing when the next one was opened, so the drop out of playing can go unseen.
-    auto reported = std::make_shared<bool>(false);
+    auto reported = std::make_shared<std::atomic<bool>>(false);
     auto check = [&player, reported] {
         if (*reported || player.playState() != playback::playstate::playing)
             return;
@@ -31,7 +32,11 @@ void tracePlaying(playback::MediaPlayer &player, session::RadioSession &session)
     });
     // The callback runs on a libmpv thread: it only queues the check for the GUI thread.
     // qApp outlives the player, whose destructor removes the callback.
-    player.setWakeupCallback([check] { QMetaObject::invokeMethod(qApp, check, Qt::QueuedConnection); });
+    // Once the song is reported there is nothing to check: the GUI thread is not woken.
+    player.setWakeupCallback([check, reported] {
+        if (!*reported)
+            QMetaObject::invokeMethod(qApp, check, Qt::QueuedConnection);
+    });
 }
 
 } // namespace sorvane::app
