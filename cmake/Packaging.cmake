@@ -40,9 +40,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Library dependencies come from dpkg-shlibdeps; these are what it cannot see: the SVG
-# icon plugin, the X11 platform plugin and the fonts for Chinese text.
+# icon plugin, the X11 platform plugin, libmpv (opened at run time) and the fonts for
+# Chinese text.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6 (>= 6.4), qt6-qpa-plugins, fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6 (>= 6.4), qt6-qpa-plugins, fonts-noto-cjk, libmpv${SORVANE_MPV_SONAME_VERSION}")
 # The programs are stripped; their debug symbols go into sorvane-dbgsym (a .ddeb).
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 # Folders owned by the base system keep their usual modes.

@@ -9,6 +9,7 @@ packages=(
     # libraries
     qt6-base-dev qt6-svg-dev libqt6svg6 libmpv-dev libcurl4-openssl-dev ca-certificates
     libcpp-httplib-dev libx11-dev libxtst-dev libxext-dev libgl-dev libxcb-shape0-dev
+    libxcb-xinput-dev
     # the station's music library: tags, covers and lyrics of local files
     libtag1-dev
     libdbus-1-dev

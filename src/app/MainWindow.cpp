@@ -5,6 +5,7 @@
 #include "lyrics/LyricSettingsFile.h"
 #include "lyrics/ui/DesktopLyrics.h"
 #include "lyrics/ui/LyricSettingsPanel.h"
+#include "platform/PointerMotion.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -35,6 +36,8 @@ MainWindow::MainWindow(AppServices services, QWidget *parent)
     connect(m_titleLabel, &ClickLabel::pressed, this, &MainWindow::copySongInfo);
     connect(m_favouritesButton, &QToolButton::clicked, this, &MainWindow::toggleFavouritesPanel);
     connect(&m_dockTimer, &QTimer::timeout, this, &MainWindow::edgeDockTick);
+    m_pointerWatch = new platform::PointerMotionWatch(this);
+    connect(m_pointerWatch, &platform::PointerMotionWatch::moved, this, &MainWindow::wakeEdgeDocking);
     connect(m_settingsButton, &QToolButton::clicked, this, &MainWindow::toggleLyricSettingsPanel);
     connect(
         m_settingsPanel, &lyrics::LyricSettingsPanel::applyRequested, this, &MainWindow::applyLyricSettings);
@@ -105,22 +108,32 @@ std::filesystem::path MainWindow::settingsFilePath() const
 
 void MainWindow::initialise()
 {
+    initialiseDesktopLyrics();
+    initialiseWindow();
+}
+
+void MainWindow::initialiseWindow()
+{
     m_desktopLyricsShown = false;
     showVolume();
     showHint();
+    m_session.start();
+    showFavouritesCount();
+    showChannel();
+    m_dockTimer.start();
+}
 
+void MainWindow::initialiseDesktopLyrics()
+{
+    if (m_desktopLyrics)
+        return;
     m_desktopLyrics = new lyrics::DesktopLyrics(this);
     m_desktopLyrics->create();
     m_desktopLyrics->setDraggable(true);
     m_desktopLyrics->setNoClose(true);
     m_desktopLyrics->hide();
     m_desktopLyrics->setText(gbLiteral(u8"欢迎进入Sorvane"));
-
     loadLyricSettings();
-    m_session.start();
-    showFavouritesCount();
-    showChannel();
-    m_dockTimer.start();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -131,8 +144,21 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    wakeEdgeDocking();
+    QWidget::moveEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    wakeEdgeDocking();
+    QWidget::showEvent(event);
+}
+
 void MainWindow::saveAll()
 {
+    initialiseDesktopLyrics(); // the settings saved are the ones loaded
     saveLyricSettings();
     m_session.shutDown();
     m_session.saveFavourites();

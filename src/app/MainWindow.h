@@ -30,6 +30,10 @@ class DesktopLyrics;
 class LyricSettingsPanel;
 }
 
+namespace sorvane::platform {
+class PointerMotionWatch;
+}
+
 namespace sorvane::app {
 
 class ClickLabel;
@@ -71,6 +75,13 @@ public:
     // lyric settings, then the session's start (favourites, channel information). Call
     // once; show() may come before or after, no request is waited for.
     void initialise();
+    // initialise() in two halves, for a program that shows the window between them:
+    // first what the window shows (labels, the session's start), then the hidden
+    // desktop lyrics window and the lyric settings. The second half also runs on the
+    // first need of the desktop lyrics (a lyric line, their button, saving); calling it
+    // again does nothing.
+    void initialiseWindow();
+    void initialiseDesktopLyrics();
 
     // Saves the lyric settings and the favourites; run when the window closes. Safe to
     // call more than once.
@@ -102,6 +113,8 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildControls();
@@ -116,6 +129,7 @@ private:
     void copySongInfo();
     void toggleFavouritesPanel();
     void edgeDockTick();
+    void wakeEdgeDocking();
     void putSettingsPanelAway();
     void toggleLyricSettingsPanel();
     void applyLyricSettings();
@@ -198,7 +212,11 @@ private:
     PictureButton *m_nextButton = nullptr; // 下一曲
     PictureButton *m_favouritesButton = nullptr; // 收藏按钮
 
+    // Runs while the docking rules may have something to do; it rests while the window,
+    // the screen and the pointer stand still, until the pointer watch, a move or a show
+    // wakes it.
     QTimer m_dockTimer; // 时钟1
+    platform::PointerMotionWatch *m_pointerWatch = nullptr;
 
     lyrics::DesktopLyrics *m_desktopLyrics = nullptr;
 };

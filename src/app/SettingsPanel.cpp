@@ -17,6 +17,7 @@ void MainWindow::toggleLyricSettingsPanel()
 
 void MainWindow::applyLyricSettings()
 {
+    initialiseDesktopLyrics();
     const auto saved = lyrics::applyLyricSettings(*m_settingsPanel, *m_desktopLyrics, settingsFilePath());
     if (!saved)
         std::fprintf(stderr, "sorvane: %s\n", saved.error().message.c_str());

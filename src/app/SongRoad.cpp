@@ -54,6 +54,7 @@ void MainWindow::showLyricLine()
 {
     const GbString &line = m_session.lyricLine();
     m_lyricLabel->setText(toQt(line));
+    initialiseDesktopLyrics();
     m_desktopLyrics->setText(line);
 }
 
@@ -72,6 +73,7 @@ void MainWindow::toggleDesktopLyrics()
 {
     m_volumeSlider->hide();
     m_desktopLyricsShown = !m_desktopLyricsShown;
+    initialiseDesktopLyrics();
     if (m_desktopLyricsShown)
         m_desktopLyrics->show();
     else

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/QtText.h"
 #include "lyrics/ui/LyricSettingsPanel.h"
+#include "platform/PointerMotion.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -92,15 +93,39 @@ void MainWindow::putSettingsPanelAway()
 
 void MainWindow::edgeDockTick()
 {
-    if (!isVisible())
+    if (!isVisible()) {
+        m_dockTimer.stop(); // showEvent starts it again
         return;
+    }
     const QScreen *screen = this->screen();
     if (!screen)
         return;
     const QRect frame = frameGeometry();
-    const QPoint to = edgeDockStep(frame, screen->geometry().size(), QCursor::pos(screen));
-    if (to != frame.topLeft())
+    const QPoint mouse = QCursor::pos(screen);
+    const QPoint to = edgeDockStep(frame, screen->geometry().size(), mouse);
+    if (to != frame.topLeft()) {
         move(to);
+        return;
+    }
+    // The rules left everything as it is, and they would again on every tick until the
+    // pointer or the window moves: rest until then. The watch is armed before the
+    // pointer is asked for again, so a move in between is never missed.
+    if (!m_pointerWatch->available())
+        return;
+    m_pointerWatch->arm();
+    if (QCursor::pos(screen) != mouse) {
+        m_pointerWatch->disarm();
+        return;
+    }
+    m_dockTimer.stop();
+}
+
+void MainWindow::wakeEdgeDocking()
+{
+    if (m_dockTimer.isActive() || !isVisible())
+        return;
+    m_pointerWatch->disarm();
+    m_dockTimer.start();
 }
 
 } // namespace sorvane::app

@@ -12,6 +12,7 @@
 #include "platform/RemoteCommands.h"
 #include "platform/XcbPreference.h"
 #include "playback/MediaPlayer.h"
+#include "playback/MpvLibrary.h"
 #include "service/Endpoints.h"
 #include "service/RadioClient.h"
 #include "session/RadioSession.h"
@@ -23,11 +24,14 @@
 #include <QDesktopServices>
 #include <QIcon>
 #include <QMessageBox>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
+#include <thread>
 
 using namespace sorvane;
 
@@ -157,7 +161,10 @@ int main(int argc, char **argv)
     for (const char *name : { favourites::kFavouritesFileName, lyrics::kLyricSettingsFileName })
         storage::removeStaleTemporaries(dataDirectory.value() / name);
 
-    playback::MediaPlayer player;
+    // libmpv is loaded and started once the window is up (below).
+    playback::MediaPlayer::Options playerOptions;
+    playerOptions.startLater = true;
+    playback::MediaPlayer player(playerOptions);
     // The client's answers are queued to the GUI thread, where the session lives.
     service::RadioClient client(service::endpoints(), [](std::function<void()> done) {
         QMetaObject::invokeMethod(qApp, std::move(done), Qt::QueuedConnection);
@@ -179,14 +186,29 @@ int main(int argc, char **argv)
     QObject::connect(&hotKey, &platform::GlobalHotKey::activated, &window, &app::MainWindow::hotKeyActivated);
 
     // The window is up at once; the session's first request (the channel information)
-    // answers later and never holds it back.
-    window.initialise();
+    // answers later and never holds it back. The hidden desktop lyrics window and its
+    // fonts are made right after the window is shown.
+    window.initialiseWindow();
     window.show();
+    QTimer::singleShot(0, &window, [&window] { window.initialiseDesktopLyrics(); });
 
-    app::MprisBridge mpris(window, radio, player);
-    QObject::connect(&desktop, &app::DesktopLink::coverUrlChanged, &desktop,
-        [&mpris](const QString &url) { mpris.setCoverUrl(url); });
+    // What the first frame does not need comes right after it: libmpv is loaded on a
+    // thread of its own while the window paints, then the player starts and the program
+    // offers itself on the session bus, so a Next from there always finds a player.
+    std::unique_ptr<app::MprisBridge> mpris;
+    QObject::connect(&desktop, &app::DesktopLink::coverUrlChanged, &desktop, [&mpris](const QString &url) {
+        if (mpris)
+            mpris->setCoverUrl(url);
+    });
     app::tracePlaying(player, radio);
+    std::thread mpvLoader([&] {
+        playback::loadMpvLibrary();
+        QMetaObject::invokeMethod(&window, [&] {
+            player.start();
+            mpris = std::make_unique<app::MprisBridge>(window, radio, player);
+            mpris->setCoverUrl(desktop.coverUrl());
+        }, Qt::QueuedConnection);
+    });
 
     app::TermSignals termSignals;
     // Like a quit from MPRIS: the window may be hidden by the hot key, when closing it
@@ -197,6 +219,7 @@ int main(int argc, char **argv)
     });
 
     const int code = app.exec();
+    mpvLoader.join();
     if (hotKeyId != 0)
         hotKey.unregisterHotKey(hotKeyId);
     return code;

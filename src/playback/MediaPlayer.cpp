@@ -1,5 +1,7 @@
 #include "playback/MediaPlayer.h"
 
+#include "playback/MpvLibrary.h"
+
 #include <mpv/client.h>
 
 #include <algorithm>
@@ -31,6 +33,7 @@ constexpr const char *ready = "就绪";
 } // namespace texts
 
 constexpr std::uint64_t kPausedForCacheReply = 1;
+constexpr std::uint64_t kDurationReply = 2;
 // Tags come from the stream; a title or artist longer than this is cut.
 constexpr std::size_t kMaxTagBytes = 1024;
 constexpr std::size_t kMaxAddressBytes = 8192;
@@ -181,7 +184,18 @@ MediaPlayer::MediaPlayer(Options options)
     : wakeup_(std::make_unique<WakeupSlot>())
     , stallLimit_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
           std::chrono::duration<double>(std::max(options.stallTimeoutSeconds, 0.1))))
+    , options_(std::move(options))
 {
+    if (!options_.startLater)
+        start();
+}
+
+void MediaPlayer::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    const Options &options = options_;
     mpv_handle *handle = mpv_create();
     if (!handle)
         return;
@@ -230,6 +244,9 @@ MediaPlayer::MediaPlayer(Options options)
         return;
     }
     mpv_observe_property(handle, kPausedForCacheReply, "paused-for-cache", MPV_FORMAT_FLAG);
+    // The length is read on every playback tick but changes about once a song: kept
+    // from its change events instead of asking the player's core each time.
+    mpv_observe_property(handle, kDurationReply, "duration", MPV_FORMAT_DOUBLE);
     mpv_set_wakeup_callback(handle, &WakeupSlot::call, wakeup_.get());
 }
 
@@ -277,6 +294,7 @@ void MediaPlayer::load(std::string target)
     paused_ = false;
     waitingForCache_ = false;
     bufferingCount_ = 0;
+    durationKnown_ = false;
     mpv_set_property_string(h, "pause", "no");
 
     const char *command[] = { "loadfile", target.c_str(), "replace", nullptr };
@@ -364,8 +382,10 @@ void MediaPlayer::handleEvent(const mpv_event &event)
         activeEntry_ = static_cast<const mpv_event_start_file *>(event.data)->playlist_entry_id;
         break;
     case MPV_EVENT_FILE_LOADED:
-        if (activeEntry_ == entry_ && phase_ == Phase::Loading)
+        if (activeEntry_ == entry_ && phase_ == Phase::Loading) {
             phase_ = Phase::Loaded;
+            durationKnown_ = false; // read afresh; change events follow from here on
+        }
         break;
     case MPV_EVENT_PLAYBACK_RESTART:
         if (activeEntry_ == entry_ && (phase_ == Phase::Loading || phase_ == Phase::Loaded))
@@ -403,6 +423,10 @@ void MediaPlayer::handleEvent(const mpv_event &event)
             if (waiting && !waitingForCache_ && phase_ == Phase::Playing)
                 ++bufferingCount_;
             waitingForCache_ = waiting;
+        } else if (event.reply_userdata == kDurationReply && songLoaded()) {
+            const auto *property = static_cast<const mpv_event_property *>(event.data);
+            duration_ = property->format == MPV_FORMAT_DOUBLE ? *static_cast<double *>(property->data) : 0;
+            durationKnown_ = true;
         }
         break;
     default:
@@ -561,10 +585,14 @@ double MediaPlayer::currentPosition()
 double MediaPlayer::duration()
 {
     processEvents();
-    double seconds = 0;
-    if (!songLoaded() || mpv_get_property(handle_.get(), "duration", MPV_FORMAT_DOUBLE, &seconds) < 0)
+    if (!songLoaded())
         return 0;
-    return std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+    if (!durationKnown_) {
+        if (mpv_get_property(handle_.get(), "duration", MPV_FORMAT_DOUBLE, &duration_) < 0)
+            duration_ = 0;
+        durationKnown_ = true;
+    }
+    return std::isfinite(duration_) && duration_ > 0 ? duration_ : 0;
 }
 
 std::string MediaPlayer::tag(const char *key)

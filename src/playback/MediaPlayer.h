@@ -81,6 +81,9 @@ public:
         // How long a song may stay loading or buffering (not paused) before it counts
         // as failed, for servers that keep the connection open but send too little.
         double stallTimeoutSeconds = 30.0;
+        // Leaves libmpv alone until start() (a program shows its window first); by
+        // default the player starts in its constructor.
+        bool startLater = false;
     };
 
     // The value of SORVANE_MPV_OPTIONS, or "" when it is not set.
@@ -92,8 +95,12 @@ public:
     MediaPlayer(const MediaPlayer &) = delete;
     MediaPlayer &operator=(const MediaPlayer &) = delete;
 
-    // False when libmpv could not be created or initialised; the player then reports
-    // state 0 and empty values for ever.
+    // Loads and initialises libmpv, unless that was done already; blocks while the
+    // library loads. Until then the player is unavailable.
+    void start();
+
+    // False before start() and when libmpv could not be created or initialised; the
+    // player then reports state 0 and empty values (for ever in the second case).
     bool isAvailable() const { return handle_ != nullptr; }
 
     // There is no control hosting on this platform.
@@ -203,6 +210,11 @@ private:
     bool waitingForCache_ = false;
     int bufferingCount_ = 0;
     std::chrono::steady_clock::duration stallLimit_;
+    Options options_;
+    bool started_ = false;
+    // The song's length from the last "duration" change event, or read once after load.
+    double duration_ = 0;
+    bool durationKnown_ = false;
     std::chrono::steady_clock::time_point drainStart_;
     std::chrono::steady_clock::time_point waitStart_;
 };
