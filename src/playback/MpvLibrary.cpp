@@ -56,10 +56,8 @@ void load()
     }
     Functions f;
     const bool all = resolve(library, "mpv_command", f.command)
-        && resolve(library, "mpv_command_ret", f.command_ret)
-        && resolve(library, "mpv_create", f.create)
-        && resolve(library, "mpv_error_string", f.error_string)
-        && resolve(library, "mpv_free", f.free)
+        && resolve(library, "mpv_command_ret", f.command_ret) && resolve(library, "mpv_create", f.create)
+        && resolve(library, "mpv_error_string", f.error_string) && resolve(library, "mpv_free", f.free)
         && resolve(library, "mpv_free_node_contents", f.free_node_contents)
         && resolve(library, "mpv_get_property", f.get_property)
         && resolve(library, "mpv_initialize", f.initialize)
@@ -69,8 +67,7 @@ void load()
         && resolve(library, "mpv_set_property_string", f.set_property_string)
         && resolve(library, "mpv_set_wakeup_callback", f.set_wakeup_callback)
         && resolve(library, "mpv_terminate_destroy", f.terminate_destroy)
-        && resolve(library, "mpv_wait_event", f.wait_event)
-        && resolve(library, "mpv_wakeup", f.wakeup);
+        && resolve(library, "mpv_wait_event", f.wait_event) && resolve(library, "mpv_wakeup", f.wakeup);
     if (!all) {
         std::fprintf(stderr, "sorvane: libmpv lacks a function the player needs\n");
         return;
