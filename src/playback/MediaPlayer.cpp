@@ -5,6 +5,7 @@
 #include <mpv/client.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -154,10 +155,14 @@ struct MediaPlayer::WakeupSlot
 {
     std::mutex mutex;
     std::function<void()> callback;
+    // Set by libmpv whenever it queues an event (or wakes us for no reason); cleared by
+    // the reader before it drains the queue, so an empty queue is not asked again.
+    std::atomic<bool> pending { true };
 
     static void call(void *data)
     {
         auto *slot = static_cast<WakeupSlot *>(data);
+        slot->pending.store(true);
         std::lock_guard lock(slot->mutex);
         if (slot->callback)
             slot->callback();
@@ -348,7 +353,9 @@ void MediaPlayer::processEvents()
     mpv_handle *h = handle_.get();
     if (!h)
         return;
-    for (;;) {
+    // Each look into libmpv's queue takes its locks and a timed wait; the wakeup flag
+    // says whether there is anything to read at all.
+    for (bool more = wakeup_->pending.exchange(false); more;) {
         const mpv_event *event = mpv_wait_event(h, 0);
         if (event->event_id == MPV_EVENT_NONE)
             break;
