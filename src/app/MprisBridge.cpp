@@ -46,6 +46,9 @@ MprisBridge::MprisBridge(MainWindow &window, session::RadioSession &session, pla
     QObject::connect(&session, &RadioSession::playStateChanged, &m_service, [this] { publishState(); });
     QObject::connect(&session, &RadioSession::volumeChanged, &m_service,
         [this](int volume) { m_service.setVolume(volume / 100.0); });
+    // The bridge may be made after the first song started (it waits for libmpv).
+    if (!m_session.currentSong().url.empty())
+        publishSong();
     publishState();
 
     // Without a session bus the program runs all the same.

@@ -203,11 +203,14 @@ int main(int argc, char **argv)
     app::tracePlaying(player, radio);
     std::thread mpvLoader([&] {
         playback::loadMpvLibrary();
-        QMetaObject::invokeMethod(&window, [&] {
-            player.start();
-            mpris = std::make_unique<app::MprisBridge>(window, radio, player);
-            mpris->setCoverUrl(desktop.coverUrl());
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &window,
+            [&] {
+                player.start();
+                mpris = std::make_unique<app::MprisBridge>(window, radio, player);
+                mpris->setCoverUrl(desktop.coverUrl());
+            },
+            Qt::QueuedConnection);
     });
 
     app::TermSignals termSignals;

@@ -253,6 +253,18 @@ void MediaPlayer::start()
     // from its change events instead of asking the player's core each time.
     mpv_observe_property(handle, kDurationReply, "duration", MPV_FORMAT_DOUBLE);
     mpv_set_wakeup_callback(handle, &WakeupSlot::call, wakeup_.get());
+
+    const EarlyRequests early = std::exchange(early_, {});
+    if (early.opened) {
+        if (early.localFile)
+            openLocalFile(early.target);
+        else
+            open(early.target);
+        if (early.paused)
+            pause();
+    }
+    if (early.volume)
+        setVolume(*early.volume);
 }
 
 MediaPlayer::~MediaPlayer()
@@ -271,6 +283,13 @@ void MediaPlayer::setWakeupCallback(std::function<void()> callback)
 
 void MediaPlayer::open(std::string_view url)
 {
+    if (!started_) {
+        early_.target = url;
+        early_.localFile = false;
+        early_.opened = true;
+        early_.paused = false;
+        return;
+    }
     if (!handle_)
         return;
     std::string address = checkedStreamAddress(url);
@@ -283,6 +302,13 @@ void MediaPlayer::open(std::string_view url)
 
 void MediaPlayer::openLocalFile(std::string_view absolutePath)
 {
+    if (!started_) {
+        early_.target = absolutePath;
+        early_.localFile = true;
+        early_.opened = true;
+        early_.paused = false;
+        return;
+    }
     if (!handle_)
         return;
     if (!isAbsoluteLocalPath(absolutePath)) {
@@ -443,6 +469,8 @@ void MediaPlayer::handleEvent(const mpv_event &event)
 
 void MediaPlayer::play()
 {
+    if (!started_)
+        early_.paused = false;
     if (!handle_)
         return;
     processEvents();
@@ -467,6 +495,8 @@ void MediaPlayer::play()
 
 void MediaPlayer::pause()
 {
+    if (!started_)
+        early_.paused = early_.opened;
     if (!handle_)
         return;
     processEvents();
@@ -478,6 +508,8 @@ void MediaPlayer::pause()
 
 void MediaPlayer::stop()
 {
+    if (!started_)
+        early_ = { .volume = early_.volume };
     if (!handle_ || phase_ == Phase::NotOpened)
         return;
     const char *command[] = { "stop", nullptr };
@@ -508,6 +540,8 @@ void MediaPlayer::toggleMute()
 
 void MediaPlayer::setVolume(int volume)
 {
+    if (!started_)
+        early_.volume = volume;
     if (!handle_ || phase_ == Phase::NotOpened)
         return;
     double value = std::clamp(volume, 0, 100);
@@ -533,6 +567,8 @@ void MediaPlayer::setCurrentPosition(double seconds)
 
 int MediaPlayer::playState()
 {
+    if (!started_ && early_.opened)
+        return early_.paused ? playstate::paused : playstate::transitioning;
     if (!handle_)
         return playstate::undefined;
     processEvents();

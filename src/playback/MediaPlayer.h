@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -82,7 +83,9 @@ public:
         // as failed, for servers that keep the connection open but send too little.
         double stallTimeoutSeconds = 30.0;
         // Leaves libmpv alone until start() (a program shows its window first); by
-        // default the player starts in its constructor.
+        // default the player starts in its constructor. Until start() the player keeps
+        // the last open(), openLocalFile(), setVolume() and pause() and hands them to
+        // libmpv when it starts; meanwhile an opened song reads as state 9 (or 2).
         bool startLater = false;
     };
 
@@ -198,6 +201,16 @@ private:
     std::string tag(const char *key);
     text::GbString tagOr(const char *key, const text::GbString &fallback);
 
+    // What was asked before start(); handed to libmpv by start().
+    struct EarlyRequests
+    {
+        std::string target;
+        bool localFile = false;
+        bool opened = false;
+        bool paused = false;
+        std::optional<int> volume;
+    };
+
     // Declared before the handle so that it outlives it.
     std::unique_ptr<WakeupSlot> wakeup_;
     std::unique_ptr<mpv_handle, HandleDeleter> handle_;
@@ -212,6 +225,7 @@ private:
     std::chrono::steady_clock::duration stallLimit_;
     Options options_;
     bool started_ = false;
+    EarlyRequests early_;
     // The song's length from the last "duration" change event, or read once after load.
     double duration_ = 0;
     bool durationKnown_ = false;

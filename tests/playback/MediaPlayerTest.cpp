@@ -330,6 +330,53 @@ TEST_F(MediaPlayerTest, WakeupCallbackFiresWithoutPolling)
     player_.setWakeupCallback({});
 }
 
+// A program starts libmpv after its window shows; a song its radio opened before that
+// must play once the player starts, not count as a failed open.
+TEST_F(MediaPlayerTest, RequestsMadeBeforeStartAreCarriedOutWhenItStarts)
+{
+    struct Case
+    {
+        const char *name;
+        bool pauseBeforeStart;
+        bool stopBeforeStart;
+        int stateAfterStart;
+    };
+    const Case cases[] = {
+        { "open", false, false, playstate::playing },
+        { "open then pause", true, false, playstate::paused },
+        { "open then stop", false, true, playstate::undefined },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MediaPlayer::Options options = testOptions();
+        options.startLater = true;
+        MediaPlayer player(options);
+        EXPECT_FALSE(player.isAvailable());
+        EXPECT_EQ(player.playState(), playstate::undefined);
+        player.open(url("/titled.wav"));
+        player.setVolume(40);
+        EXPECT_EQ(player.playState(), playstate::transitioning);
+        if (c.pauseBeforeStart) {
+            player.pause();
+            EXPECT_EQ(player.playState(), playstate::paused);
+        }
+        if (c.stopBeforeStart)
+            player.stop();
+
+        player.start();
+        ASSERT_TRUE(player.isAvailable());
+        if (c.stateAfterStart == playstate::playing) {
+            EXPECT_TRUE(waitFor([&] { return player.playState() == playstate::playing; }));
+            EXPECT_TRUE(waitFor([&] { return player.currentPosition() > 0.1; }));
+            EXPECT_EQ(player.title(), utf8ToGb("雨"));
+            EXPECT_EQ(player.volume(), 40);
+        } else {
+            EXPECT_FALSE(waitFor([&] { return player.playState() != c.stateAfterStart; }, 300ms));
+            EXPECT_EQ(player.currentPosition(), 0);
+        }
+    }
+}
+
 TEST_F(MediaPlayerTest, DoesNothingBeforeTheFirstOpen)
 {
     player_.setVolume(50);
