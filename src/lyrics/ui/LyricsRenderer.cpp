@@ -31,6 +31,7 @@ QFont makeFont(const QString &family, int pixelSize, bool bold, bool italic, boo
     font.setBold(bold);
     font.setItalic(italic);
     font.setUnderline(underline);
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 
@@ -186,17 +187,22 @@ void LyricsRenderer::paint(QPainter &painter, QSize size) const
     const QRectF r = textRect(size);
     const QPointF baseline(r.x(), r.y() + QFontMetricsF(*m_font).ascent());
 
+    // The letters are drawn as text, from the painter's glyph cache: filling their
+    // outlines as paths costs about ten times as much for every line. Only the outline
+    // itself is a path. The font is unhinted, so the glyphs lie exactly on that path.
+    painter.setFont(*m_font);
     if (m_shadow) {
-        QPainterPath shadow;
-        shadow.addText(baseline + QPointF(m_shadowOffset, m_shadowOffset), *m_font, text);
-        painter.fillPath(shadow, *m_shadow);
+        painter.setPen(QPen(*m_shadow, 0));
+        painter.drawText(baseline + QPointF(m_shadowOffset, m_shadowOffset), text);
     }
 
     QPainterPath path;
-    path.addText(baseline, *m_font, text);
+    if (m_textFill.outline || m_highlightFill.outline)
+        path.addText(baseline, *m_font, text);
     if (m_textFill.outline)
         strokeOutline(painter, path, *m_textFill.outline);
-    painter.fillPath(path, createBrush(m_textFill.mode, m_textFill.colours, r));
+    painter.setPen(QPen(createBrush(m_textFill.mode, m_textFill.colours, r), 0));
+    painter.drawText(baseline, text);
 
     if (m_highlightPercent > 0) {
         painter.save();
@@ -205,7 +211,8 @@ void LyricsRenderer::paint(QPainter &painter, QSize size) const
         if (m_highlightFill.outline)
             strokeOutline(painter, path, *m_highlightFill.outline);
         // The highlight gradient spans the whole text, not only the clipped part.
-        painter.fillPath(path, createBrush(m_highlightFill.mode, m_highlightFill.colours, r));
+        painter.setPen(QPen(createBrush(m_highlightFill.mode, m_highlightFill.colours, r), 0));
+        painter.drawText(baseline, text);
         painter.restore();
     }
 }
