@@ -1,5 +1,6 @@
-// One redraw of the desktop lyrics as the playback tick causes it (at most twice a
-// second): the whole 1920 × 150 frame drawn afresh, and the window shape taken from it.
+// One redraw of the desktop lyrics as a new lyric line causes it: the part of the
+// 1920 × 150 window the letters can reach drawn afresh, and the window shape taken from
+// it; and the whole window drawn, as a background colour makes it.
 #include "lyrics/ui/LyricsRenderer.h"
 #include "lyrics/ui/LyricsWindow.h"
 #include "text/Encoding.h"
@@ -28,9 +29,19 @@ void BM_RenderLine(benchmark::State &state)
     sorvane::lyrics::LyricsRenderer renderer;
     renderer.setText(QStringLiteral("我们都是追梦人 千山万水 奔向天地跑道"));
     for (auto _ : state)
-        benchmark::DoNotOptimize(renderer.render(kFrame));
+        benchmark::DoNotOptimize(renderer.render(kFrame, 1.0, renderer.inkRect(kFrame)));
 }
 BENCHMARK(BM_RenderLine)->Unit(benchmark::kMillisecond);
+
+void BM_RenderWholeWindow(benchmark::State &state)
+{
+    app();
+    sorvane::lyrics::LyricsRenderer renderer;
+    renderer.setText(QStringLiteral("我们都是追梦人 千山万水 奔向天地跑道"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(renderer.render(kFrame));
+}
+BENCHMARK(BM_RenderWholeWindow)->Unit(benchmark::kMillisecond);
 
 // A hostile reply's 1 MB lyric line (or one from anywhere else): converted and drawn,
 // as a line change does it. Only what the frame can show may be laid out.
@@ -53,7 +64,7 @@ void BM_WindowShape(benchmark::State &state)
     app();
     sorvane::lyrics::LyricsRenderer renderer;
     renderer.setText(QStringLiteral("我们都是追梦人 千山万水 奔向天地跑道"));
-    const QImage frame = renderer.render(kFrame);
+    const QImage frame = renderer.render(kFrame, 1.0, renderer.inkRect(kFrame));
     for (auto _ : state)
         benchmark::DoNotOptimize(sorvane::lyrics::LyricsWindow::visibleRegion(frame));
 }

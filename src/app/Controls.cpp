@@ -107,39 +107,28 @@ void PictureButton::resizeEvent(QResizeEvent *event)
 PlayingAnimation::PlayingAnimation(QWidget *parent)
     : QWidget(parent)
 {
-    m_timer.setInterval(150);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        ++m_frame;
-        update();
-    });
 }
 
 void PlayingAnimation::start()
 {
     m_running = true;
-    if (isVisible())
-        m_timer.start();
 }
 
 void PlayingAnimation::stop()
 {
+    if (!m_running)
+        return;
     m_running = false;
-    m_timer.stop();
     m_frame = 0;
     update();
 }
 
-void PlayingAnimation::showEvent(QShowEvent *event)
+void PlayingAnimation::step()
 {
-    if (m_running && !m_timer.isActive())
-        m_timer.start();
-    QWidget::showEvent(event);
-}
-
-void PlayingAnimation::hideEvent(QHideEvent *event)
-{
-    m_timer.stop();
-    QWidget::hideEvent(event);
+    if (!m_running || !isVisible())
+        return;
+    ++m_frame;
+    update();
 }
 
 void PlayingAnimation::paintEvent(QPaintEvent *)

@@ -82,8 +82,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 };
 
-// Little equaliser bars that move while music plays. While it cannot be seen (its window
-// hidden) the frames rest and nothing wakes the program for them.
+// Little equaliser bars that move while music plays. They have no timer of their own:
+// the owner calls step() on the playback tick, so the bars move in the same repaint as
+// the time label and the progress bar and never wake the program by themselves.
 class PlayingAnimation : public QWidget
 {
     Q_OBJECT
@@ -92,14 +93,14 @@ public:
     void start();
     void stop();
     bool isRunning() const { return m_running; }
+    // The next frame, while running and visible; nothing otherwise.
+    void step();
+    int frame() const { return m_frame; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
-    QTimer m_timer;
     int m_frame = 0;
     bool m_running = false;
 };

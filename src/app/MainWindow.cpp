@@ -88,6 +88,7 @@ void MainWindow::connectSession()
     connect(&m_session, &RadioSession::hintChanged, this, &MainWindow::showHint);
     connect(&m_session, &RadioSession::lyricLineChanged, this, &MainWindow::showLyricLine);
     connect(&m_session, &RadioSession::progressChanged, this, &MainWindow::showProgress);
+    connect(&m_session, &RadioSession::playingTick, m_animation, &PlayingAnimation::step);
     connect(&m_session, &RadioSession::favouriteMarkChanged, this, &MainWindow::showFavouriteMark);
     connect(&m_session, &RadioSession::favouritesChanged, this, &MainWindow::showFavouritesCount);
     connect(m_session.favouritesModel(), &session::FavouritesTable::columnsReset, this,

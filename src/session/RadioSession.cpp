@@ -238,6 +238,7 @@ void RadioSession::tick()
             m_lyricLine = *line;
             Q_EMIT lyricLineChanged();
         }
+        Q_EMIT playingTick();
         return;
     }
     refreshPlayState();

@@ -212,6 +212,9 @@ Q_SIGNALS:
     void lyricLineChanged();
     // Time text and progress width changed.
     void progressChanged();
+    // A playback tick while the song is heard (twice a second), after the progress and
+    // lyric signals of that tick: for what moves along with the music.
+    void playingTick();
     void favouriteMarkChanged();
     void favouritesChanged();
     void shareLinkReady(const std::string &link);

@@ -208,8 +208,10 @@ void DesktopLyrics::redraw()
 void DesktopLyrics::render()
 {
     m_stale = false;
-    // At the window's device pixel ratio, so a HiDPI screen shows crisp letters.
-    m_window->setFrame(m_renderer.render(m_drawingSize, m_window->devicePixelRatioF()));
+    // At the window's device pixel ratio, so a HiDPI screen shows crisp letters; only the
+    // part the letters can reach is drawn and sent.
+    const QRect part = m_renderer.inkRect(m_drawingSize);
+    m_window->setFrame(m_renderer.render(m_drawingSize, m_window->devicePixelRatioF(), part), part.topLeft());
 }
 
 bool DesktopLyrics::eventFilter(QObject *watched, QEvent *event)

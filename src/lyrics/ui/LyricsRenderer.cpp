@@ -217,16 +217,37 @@ void LyricsRenderer::paint(QPainter &painter, QSize size) const
     }
 }
 
+QRect LyricsRenderer::inkRect(QSize size) const
+{
+    const QRect area(QPoint(), size);
+    if (m_background)
+        return area;
+    if (!m_font || shownText(size).isEmpty())
+        return {};
+    // Half the font size covers italic overhangs and marks above or below the box; the
+    // outline and antialiasing add a pixel or two.
+    const qreal margin = m_font->pixelSize() / 2.0 + 2;
+    const QRectF ink
+        = textRect(size).adjusted(-margin, -margin, margin + m_shadowOffset, margin + m_shadowOffset);
+    return ink.toAlignedRect() & area;
+}
+
 QImage LyricsRenderer::render(QSize size, qreal devicePixelRatio) const
+{
+    return render(size, devicePixelRatio, QRect(QPoint(), size));
+}
+
+QImage LyricsRenderer::render(QSize size, qreal devicePixelRatio, const QRect &part) const
 {
     if (!(devicePixelRatio >= 1.0) || devicePixelRatio > 8.0)
         devicePixelRatio = 1.0;
-    QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    QImage image(part.size() * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     // The painter then works in `size` units and the image's pixels are finer.
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::transparent);
     if (!image.isNull()) {
         QPainter painter(&image);
+        painter.translate(-part.topLeft());
         paint(painter, size);
     }
     return image;

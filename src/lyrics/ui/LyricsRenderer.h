@@ -93,12 +93,21 @@ public:
     // ways. Empty when there is no font.
     QRectF textRect(QSizeF size) const;
 
+    // The part of an area of `size` that paint() can change: all of it with a background;
+    // otherwise the text's box grown by the outline, the shadow and a margin for letters
+    // that reach beyond their box (italics, accents), within the area. Empty when nothing
+    // is drawn. A new line then costs its letters, not the whole width of the screen.
+    QRect inkRect(QSize size) const;
+
     // Paints the whole area of `size` onto `painter` (which should start transparent).
     void paint(QPainter &painter, QSize size) const;
     // A fresh transparent image of `size` with paint() applied. With a `devicePixelRatio`
     // above 1 (a HiDPI screen) the image holds size × ratio pixels and carries the ratio,
     // so the letters are drawn at the screen's resolution instead of being enlarged.
     QImage render(QSize size, qreal devicePixelRatio = 1.0) const;
+    // The same for `part` of the area only: the pixels of render(size, devicePixelRatio)
+    // within `part`, in an image of part's size.
+    QImage render(QSize size, qreal devicePixelRatio, const QRect &part) const;
 
 private:
     struct Fill

@@ -184,12 +184,36 @@ QRegion LyricsWindow::visibleRegion(const QImage &frame)
     return region;
 }
 
-void LyricsWindow::setFrame(const QImage &frame)
+void LyricsWindow::setFrame(const QImage &part, QPoint offset)
 {
-    m_frame = frame;
-    m_inputRegion = visibleRegion(frame);
+    const QRect before = partRect();
+    m_hasFrame = true;
+    m_part = part;
+    m_partOffset = offset;
+    m_inputRegion = visibleRegion(part).translated(offset);
     applyInputRegion();
-    update();
+    update(QRegion(before) + partRect());
+}
+
+QRect LyricsWindow::partRect() const
+{
+    if (m_part.isNull())
+        return {};
+    return QRect(m_partOffset, m_part.deviceIndependentSize().toSize());
+}
+
+QImage LyricsWindow::frame() const
+{
+    if (!m_hasFrame)
+        return {};
+    const qreal ratio = m_part.isNull() ? devicePixelRatioF() : m_part.devicePixelRatio();
+    QImage whole(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    whole.setDevicePixelRatio(ratio);
+    whole.fill(Qt::transparent);
+    QPainter painter(&whole);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(m_partOffset, m_part);
+    return whole;
 }
 
 void LyricsWindow::applyInputRegion()
@@ -231,14 +255,14 @@ bool LyricsWindow::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void LyricsWindow::paintEvent(QPaintEvent *)
+void LyricsWindow::paintEvent(QPaintEvent *event)
 {
-    // Every pixel is written, transparent ones too, so nothing of an earlier frame can
-    // remain under any compositor.
+    // Every pixel asked for is written, transparent ones too, so nothing of an earlier
+    // frame can remain under any compositor.
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.drawImage(0, 0, m_frame);
+    painter.fillRect(event->rect(), Qt::transparent);
+    painter.drawImage(m_partOffset, m_part);
 }
 
 void LyricsWindow::mousePressEvent(QMouseEvent *event)

@@ -17,11 +17,14 @@ class LyricsWindow : public QWidget
 public:
     explicit LyricsWindow(QWidget *parent = nullptr);
 
-    // Shows `frame` from the next paint on and limits the window's mouse input to the
-    // frame's pixels whose alpha is above 0. The window keeps its full rectangle as its
-    // visible shape: every paint covers all of it.
-    void setFrame(const QImage &frame);
-    const QImage &frame() const { return m_frame; }
+    // Shows `part` at `offset` (window coordinates) from the next paint on, every other
+    // pixel of the window transparent, and limits the window's mouse input to the part's
+    // pixels whose alpha is above 0. The window keeps its full rectangle as its visible
+    // shape; a new frame repaints only what the previous part and the new one cover.
+    void setFrame(const QImage &part, QPoint offset = {});
+    // The whole window as the frame shows it: the part on transparent pixels, at the
+    // part's device pixel ratio. Null before the first frame.
+    QImage frame() const;
 
     // Where the window takes mouse input, in window coordinates: visibleRegion(frame()).
     const QRegion &inputRegion() const { return m_inputRegion; }
@@ -52,7 +55,12 @@ private:
     // Hands inputRegion() to the native window, if there is one yet.
     void applyInputRegion();
 
-    QImage m_frame;
+    // The part's rectangle in window coordinates.
+    QRect partRect() const;
+
+    bool m_hasFrame = false;
+    QImage m_part;
+    QPoint m_partOffset;
     QRegion m_inputRegion;
     bool m_draggable = false;
     bool m_noClose = false;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace sorvane::lyrics {
 namespace {
@@ -337,6 +338,53 @@ TEST(LyricsRenderer, DrawnAtTheDevicePixelRatio)
 
     // A nonsense ratio draws at 1×.
     EXPECT_EQ(r.render(kArea, 0.0).size(), kArea);
+}
+
+// The window draws only inkRect() of a new line: every pixel the whole render inks must
+// lie within it and come out the same, whatever the look.
+TEST(LyricsRenderer, InkRectHoldsEveryPixelOfTheWholeRender)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(LyricsRenderer &)> look;
+        QString text;
+        int ratio;
+    };
+    const QString line = QStringLiteral("芳草碧连天 Sorvane ÅÇjgq");
+    const Case cases[] = {
+        { "built-in look", [](LyricsRenderer &) {}, line, 1 },
+        { "italic, underlined, large",
+            [](LyricsRenderer &r) { r.setFont(QStringLiteral("宋体"), 64, true, true, true); }, line, 1 },
+        { "far shadow", [](LyricsRenderer &r) { r.setShadow(kBlue, 255, 30); }, line, 1 },
+        { "solid, no outline",
+            [](LyricsRenderer &r) { r.setTextColours(kRed, kRed, std::nullopt, SolidFill); }, line, 1 },
+        { "wider than the area", [](LyricsRenderer &) {}, line + line + line, 1 },
+        { "background", [](LyricsRenderer &r) { r.setBackground(kWhite, 40); }, line, 1 },
+        { "HiDPI", [](LyricsRenderer &) {}, line, 2 },
+        { "empty", [](LyricsRenderer &) {}, QString(), 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LyricsRenderer r;
+        c.look(r);
+        r.setText(c.text, 45);
+        const QImage whole = r.render(kArea, c.ratio);
+        const QRect part = r.inkRect(kArea);
+        const QRect ink = inkBounds(whole);
+        if (ink.isEmpty()) {
+            EXPECT_TRUE(part.isEmpty());
+            continue;
+        }
+        const int ratio = int(c.ratio);
+        const QRect inkInArea(
+            QPoint(ink.left() / ratio, ink.top() / ratio), QPoint(ink.right() / ratio, ink.bottom() / ratio));
+        EXPECT_TRUE(part.contains(inkInArea)) << "ink beyond the part";
+        const QImage drawn = r.render(kArea, c.ratio, part);
+        ASSERT_EQ(drawn.size(), part.size() * c.ratio);
+        const QImage expected = whole.copy(QRect(part.topLeft() * c.ratio, part.size() * c.ratio));
+        EXPECT_EQ(drawn, expected);
+    }
 }
 
 TEST(LyricsRenderer, NoFontAtSizeZeroSoNoText)
