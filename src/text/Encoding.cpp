@@ -65,6 +65,13 @@ std::size_t utf16leLength(std::string_view s, std::size_t pos)
     return 2;
 }
 
+// Bytes below 0x80 are the same ASCII characters in GB18030 and UTF-8: such text (times,
+// numbers, addresses) needs no converter, whose opening costs more than the conversion.
+bool isAscii(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x80; });
+}
+
 std::string lower(std::string_view s)
 {
     std::string r(s);
@@ -76,8 +83,8 @@ std::string lower(std::string_view s)
 
 GbString utf8ToGb(std::string_view utf8)
 {
-    if (utf8.empty())
-        return {};
+    if (isAscii(utf8))
+        return GbString(utf8);
     // In UTF-8 the bytes of the euro sign never occur inside another character, so a
     // byte search finds each one.
     Iconv cv("GB18030", "UTF-8");
@@ -96,11 +103,15 @@ GbString utf8ToGb(std::string_view utf8)
 
 std::string gbToUtf8(std::string_view gb)
 {
+    if (isAscii(gb))
+        return std::string(gb);
     return convertFromGb("UTF-8", gb, kEuroUtf8, kReplacementUtf8);
 }
 
 std::u16string gbToUtf16(std::string_view gb)
 {
+    if (isAscii(gb))
+        return std::u16string(gb.begin(), gb.end());
     const std::string bytes = convertFromGb("UTF-16LE", gb, kEuroUtf16le, kReplacementUtf16le);
     std::u16string out(bytes.size() / 2, u'\0');
     for (std::size_t i = 0; i < out.size(); ++i)
