@@ -109,6 +109,7 @@ void LyricsRenderer::setFont(const QString &name, int pixelSize, bool bold, bool
 {
     m_font = createFontFromList(
         name + QString::fromUtf16(kFallbackFontList), pixelSize, bold, italic, underline);
+    m_measured.reset();
 }
 
 void LyricsRenderer::setBackground(ColorRef colour, int alpha)
@@ -153,6 +154,7 @@ void LyricsRenderer::setText(const QString &text, int highlightPercent)
 {
     m_text = leftUnits(text, kMaxTextUnits);
     m_highlightPercent = std::clamp(highlightPercent, 0, 100);
+    m_measured.reset();
 }
 
 QString LyricsRenderer::shownText(QSizeF size) const
@@ -168,10 +170,15 @@ QRectF LyricsRenderer::textRect(QSizeF size) const
 {
     if (!m_font)
         return {};
+    // Measuring lays the text out; a redraw asks twice (its part, then the painting).
+    if (m_measured && m_measured->first == size)
+        return m_measured->second;
     const QFontMetricsF metrics(*m_font);
     const qreal w = metrics.horizontalAdvance(shownText(size));
     const qreal h = metrics.height();
-    return QRectF((size.width() - w) / 2, (size.height() - h) / 2, w, h);
+    const QRectF rect((size.width() - w) / 2, (size.height() - h) / 2, w, h);
+    m_measured.emplace(size, rect);
+    return rect;
 }
 
 void LyricsRenderer::paint(QPainter &painter, QSize size) const

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -126,6 +127,8 @@ private:
     int m_shadowOffset = 0;
     std::optional<QColor> m_background;
     std::optional<QFont> m_font;
+    // textRect() of the current text and font for one area size.
+    mutable std::optional<std::pair<QSizeF, QRectF>> m_measured;
 };
 
 } // namespace sorvane::lyrics
