@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 #include <xcb/shape.h>
@@ -31,20 +32,27 @@ xcb_connection_t *x11Connection()
 
 // Whether a compositing manager runs on any screen of the display: it owns the selection
 // _NET_WM_CM_S<screen>.
-bool compositorRunning(xcb_connection_t *connection)
+// `selections` keeps the selections' atoms, which stay the same for the connection's life:
+// they are asked for once (a round trip each), and only their owners for every line.
+bool compositorRunning(xcb_connection_t *connection, std::optional<std::vector<xcb_atom_t>> &selections)
 {
-    const int screens = xcb_setup_roots_length(xcb_get_setup(connection));
-    for (int screen = 0; screen < screens; ++screen) {
-        const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
-        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.c_str()), nullptr);
-        if (!atom)
-            continue;
+    if (!selections) {
+        selections.emplace();
+        const int screens = xcb_setup_roots_length(xcb_get_setup(connection));
+        for (int screen = 0; screen < screens; ++screen) {
+            const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+            xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+                connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.c_str()), nullptr);
+            if (atom)
+                selections->push_back(atom->atom);
+            std::free(atom);
+        }
+    }
+    for (const xcb_atom_t selection : *selections) {
         xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
-            connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+            connection, xcb_get_selection_owner(connection, selection), nullptr);
         const bool owned = owner && owner->owner != XCB_NONE;
         std::free(owner);
-        std::free(atom);
         if (owned)
             return true;
     }
@@ -71,7 +79,8 @@ void setX11Shape(xcb_connection_t *connection, xcb_window_t window, xcb_shape_ki
         uint32_t(rects.size()), rects.data());
 }
 
-void setX11Shapes(xcb_connection_t *connection, xcb_window_t window, const QRegion &region, qreal scale)
+void setX11Shapes(xcb_connection_t *connection, xcb_window_t window, const QRegion &region, qreal scale,
+    std::optional<std::vector<xcb_atom_t>> &compositorSelections)
 {
     const xcb_query_extension_reply_t *shape = xcb_get_extension_data(connection, &xcb_shape_id);
     if (!shape || !shape->present)
@@ -81,7 +90,7 @@ void setX11Shapes(xcb_connection_t *connection, xcb_window_t window, const QRegi
     // black, so the window is cut to its letters. A compositor blends the whole window
     // instead and may not clip it to such a shape, so there it keeps its full rectangle
     // and every paint covers all of it.
-    if (compositorRunning(connection))
+    if (compositorRunning(connection, compositorSelections))
         xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_NONE);
     else
         setX11Shape(connection, window, XCB_SHAPE_SK_BOUNDING, region, scale);
@@ -229,7 +238,8 @@ void LyricsWindow::applyInputRegion()
         // the shape of a new line would keep the letters of earlier lines, which a
         // compositor that does not clip translucent windows to their shape shows. The
         // input shape decides where clicks land; the bounding shape see setX11Shapes().
-        setX11Shapes(connection, xcb_window_t(id), m_inputRegion, native->devicePixelRatio());
+        setX11Shapes(
+            connection, xcb_window_t(id), m_inputRegion, native->devicePixelRatio(), m_compositorSelections);
         return;
     }
     // Elsewhere QWindow's mask (not QWidget's, which clips painting) is the platform's

@@ -9,6 +9,10 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 namespace sorvane::lyrics {
 
 class LyricsWindow : public QWidget
@@ -62,6 +66,8 @@ private:
     QImage m_part;
     QPoint m_partOffset;
     QRegion m_inputRegion;
+    // The atoms of the compositing managers' selections, once asked for.
+    std::optional<std::vector<std::uint32_t>> m_compositorSelections;
     bool m_draggable = false;
     bool m_noClose = false;
     bool m_dragging = false;
