@@ -27,13 +27,16 @@ void ClickLabel::mousePressEvent(QMouseEvent *event)
 
 ShapeBox::ShapeBox(QWidget *parent, QColor fill)
     : QFrame(parent)
-    , m_fill(fill)
 {
+    setFill(fill);
 }
 
 void ShapeBox::setFill(const QColor &fill)
 {
     m_fill = fill;
+    // An opaque box covers what lies below it: a repaint of a label on it then starts at
+    // the box instead of the window.
+    setAttribute(Qt::WA_OpaquePaintEvent, fill.isValid() && fill.alpha() == 255);
     update();
 }
 
@@ -53,7 +56,7 @@ void ShapeBox::paintEvent(QPaintEvent *event)
 {
     if (m_fill.isValid()) {
         QPainter p(this);
-        p.fillRect(rect(), m_fill);
+        p.fillRect(event->rect(), m_fill);
     }
     QFrame::paintEvent(event);
 }
