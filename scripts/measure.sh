@@ -9,7 +9,9 @@
 #     (a new lyric line every 2 s) against `mpv --no-config --no-video --ao=null` playing
 #     the same stream at the same time, over the same three windows (/proc/PID/task/*/stat);
 #   - the GUI thread's CPU and wake-ups per second with nothing playing, paused, playing
-#     with everything shown, and playing with the window hidden by the hot key;
+#     with everything shown, and playing with the window hidden by the hot key; beside the
+#     playing figure, at the same time, a bare Qt Widgets program that only repaints what
+#     the radio repaints while it plays (tools/measure/QtFloor.cpp), as this machine's floor;
 #   - resident memory and open files over many short songs.
 # Warns loudly when the load average is above one core before it starts. Takes about five
 # minutes with the defaults, about a minute and a half with --quick.
@@ -49,7 +51,7 @@ done
 # stdout carries only the table
 scripts/install-deps.sh >&2
 cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" -j "$(nproc)" --target sorvane sorvane-station sorvane_demo_catalogue >&2
+cmake --build "$build" -j "$(nproc)" --target sorvane sorvane-station sorvane_demo_catalogue sorvane_qt_floor >&2
 
 exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
     python3 tools/measure/measure.py --bin "$build/bin" \

@@ -526,6 +526,8 @@ def measure_session(args, work):
     program = Program(args.program, station, os.path.join(work, "data-session"))
     pid = program.pid
     mpv = None
+    floor = None
+    floor_pid = None
     states = {}
     try:
         wait_for_mpris(program)
@@ -546,16 +548,22 @@ def measure_session(args, work):
         audio = next(line.split()[1] for t, line in station.requests if t >= t0 and classify(line) == "audio")
         mpv = subprocess.Popen(["mpv", "--no-config", "--no-video", "--ao=null", station.base + audio],
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        floor = subprocess.Popen([args.floor], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        floor_pid = floor.pid
         program.wait_playing(1)
         if len(visible_windows(pid)) < 2:
             raise MeasureError("the desktop lyrics window is not shown")
         time.sleep(2.0)  # both past their start-up
         with Profile(args, "playing", pid):
-            both = windows([pid, mpv.pid], 3, args.cpu_seconds)
-        if mpv.poll() is not None or program.proc.poll() is not None:
-            raise MeasureError("a player ended before the windows were over")
+            both = windows([pid, mpv.pid, floor.pid], 3, args.cpu_seconds)
+        if mpv.poll() is not None or program.proc.poll() is not None or floor.poll() is not None:
+            raise MeasureError("a player or the Qt reference ended before the windows were over")
+        stop_process(floor)
+        floor = None
         cpu = list(zip(both[pid], both[mpv.pid]))
         states["playing"] = both[pid]
+        states["floor"] = both[floor_pid]
 
         xdotool("key", "Home")  # the program's hot key hides the main window
         wait_until(lambda: not window_visible(pid, window), "the hot key did not hide the main window")
@@ -576,6 +584,8 @@ def measure_session(args, work):
     finally:
         if mpv:
             stop_process(mpv)
+        if floor:
+            stop_process(floor)
         program.stop()
         station.stop()
 
@@ -660,7 +670,7 @@ def warn_if_busy():
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--bin", required=True, help="folder with sorvane and sorvane-station")
+    parser.add_argument("--bin", required=True, help="folder with sorvane, sorvane-station and sorvane_qt_floor")
     parser.add_argument("--demo-catalogue", required=True)
     parser.add_argument("--short-catalogue", required=True)
     parser.add_argument("--quick", action="store_true",
@@ -685,6 +695,7 @@ def main():
         parser.error("at least three runs of each figure (and 12 songs)")
     args.program = os.path.join(args.bin, "sorvane")
     args.station = os.path.join(args.bin, "sorvane-station")
+    args.floor = os.path.join(args.bin, "sorvane_qt_floor")
 
     only = set(args.only.split(","))
     unknown = only - {"start", "song", "session", "memory"}
@@ -745,6 +756,10 @@ def main():
                 table.add(f"GUI thread wake-ups, {title}", [x.main_wakeups_per_s for x in w],
                           lambda v: f"{v:.1f}/s", f"≤ {wake_target}/s" if wake_target else "",
                           (lambda m, t=wake_target: m <= t) if wake_target else None)
+            w = states["floor"]
+            table.add("  bare Qt Widgets window, the same repaints, at the same time", [x.main_ms_per_s for x in w],
+                      lambda v: f"{v:.2f} ms/s", "", None)
+            table.add("  its wake-ups", [x.main_wakeups_per_s for x in w], lambda v: f"{v:.1f}/s", "", None)
             for who, index in (("sorvane", 0), ("mpv", 1)):
                 total = {}
                 for pair in cpu:
