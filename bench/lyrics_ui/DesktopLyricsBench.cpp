@@ -27,9 +27,13 @@ void BM_RenderLine(benchmark::State &state)
 {
     app();
     sorvane::lyrics::LyricsRenderer renderer;
-    renderer.setText(QStringLiteral("我们都是追梦人 千山万水 奔向天地跑道"));
-    for (auto _ : state)
+    const QString lines[] = { QStringLiteral("我们都是追梦人 千山万水 奔向天地跑道"),
+        QStringLiteral("我们都是追梦人 在亮丽的春光里") };
+    std::size_t n = 0;
+    for (auto _ : state) {
+        renderer.setText(lines[n++ % 2]);
         benchmark::DoNotOptimize(renderer.render(kFrame, 1.0, renderer.inkRect(kFrame)));
+    }
 }
 BENCHMARK(BM_RenderLine)->Unit(benchmark::kMillisecond);
 

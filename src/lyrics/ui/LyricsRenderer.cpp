@@ -3,10 +3,13 @@
 #include "lyrics/ui/FontFamilies.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -109,7 +112,7 @@ void LyricsRenderer::setFont(const QString &name, int pixelSize, bool bold, bool
 {
     m_font = createFontFromList(
         name + QString::fromUtf16(kFallbackFontList), pixelSize, bold, italic, underline);
-    m_measured.reset();
+    m_layout.reset();
 }
 
 void LyricsRenderer::setBackground(ColorRef colour, int alpha)
@@ -154,7 +157,7 @@ void LyricsRenderer::setText(const QString &text, int highlightPercent)
 {
     m_text = leftUnits(text, kMaxTextUnits);
     m_highlightPercent = std::clamp(highlightPercent, 0, 100);
-    m_measured.reset();
+    m_layout.reset();
 }
 
 QString LyricsRenderer::shownText(QSizeF size) const
@@ -166,19 +169,52 @@ QString LyricsRenderer::shownText(QSizeF size) const
     return leftUnits(m_text, static_cast<qsizetype>(width / narrowest) + 1);
 }
 
+const LyricsRenderer::Layout &LyricsRenderer::layout(QSizeF size) const
+{
+    // Laying the text out (shaping, advances from the font file) is the dear part of a
+    // redraw: done once, then the box, the shadow, the letters and the outline all use
+    // the same glyphs.
+    if (m_layout && m_layout->size == size)
+        return *m_layout;
+    Layout layout;
+    layout.size = size;
+    const QString text = shownText(size);
+    if (m_font && !text.isEmpty()) {
+        QTextLayout lines(text, *m_font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        lines.setTextOption(option);
+        lines.beginLayout();
+        QTextLine line = lines.createLine();
+        lines.endLayout();
+        const QFontMetricsF metrics(*m_font);
+        const qreal w = line.horizontalAdvance();
+        const qreal h = metrics.height();
+        layout.rect = QRectF((size.width() - w) / 2, (size.height() - h) / 2, w, h);
+        // Glyph positions are on the line's baseline; the box puts the font's there.
+        layout.runsOrigin = QPointF(layout.rect.x(), layout.rect.y() + metrics.ascent() - line.ascent());
+        layout.runs = lines.glyphRuns();
+        // The underline is drawn (and outlined) once, as a bar across the whole text.
+        for (QGlyphRun &run : layout.runs) {
+            run.setUnderline(false);
+            run.setOverline(false);
+            run.setStrikeOut(false);
+        }
+        if (m_font->underline()) {
+            layout.underline
+                = QRectF(layout.rect.x(), layout.rect.y() + metrics.ascent() + metrics.underlinePos(), w,
+                    std::max<qreal>(metrics.lineWidth(), 1.0));
+        }
+    }
+    m_layout = std::move(layout);
+    return *m_layout;
+}
+
 QRectF LyricsRenderer::textRect(QSizeF size) const
 {
     if (!m_font)
         return {};
-    // Measuring lays the text out; a redraw asks twice (its part, then the painting).
-    if (m_measured && m_measured->first == size)
-        return m_measured->second;
-    const QFontMetricsF metrics(*m_font);
-    const qreal w = metrics.horizontalAdvance(shownText(size));
-    const qreal h = metrics.height();
-    const QRectF rect((size.width() - w) / 2, (size.height() - h) / 2, w, h);
-    m_measured.emplace(size, rect);
-    return rect;
+    return layout(size).rect;
 }
 
 void LyricsRenderer::paint(QPainter &painter, QSize size) const
@@ -187,29 +223,41 @@ void LyricsRenderer::paint(QPainter &painter, QSize size) const
     painter.setRenderHint(QPainter::TextAntialiasing);
     if (m_background)
         painter.fillRect(QRectF(0, 0, size.width(), size.height()), *m_background);
-    const QString text = shownText(size);
-    if (!m_font || text.isEmpty())
+    if (!m_font || shownText(size).isEmpty())
         return;
 
-    const QRectF r = textRect(size);
-    const QPointF baseline(r.x(), r.y() + QFontMetricsF(*m_font).ascent());
-
-    // The letters are drawn as text, from the painter's glyph cache: filling their
-    // outlines as paths costs about ten times as much for every line. Only the outline
-    // itself is a path. The font is unhinted, so the glyphs lie exactly on that path.
-    painter.setFont(*m_font);
+    const Layout &laid = layout(size);
+    const QRectF r = laid.rect;
+    // The letters are drawn from the painter's glyph cache: filling their outlines as
+    // paths costs about ten times as much for every line. Only the outline itself is a
+    // path. The font is unhinted, so the glyphs lie exactly on that path.
+    const auto drawLetters = [&](QPointF offset) {
+        for (const QGlyphRun &run : laid.runs)
+            painter.drawGlyphRun(laid.runsOrigin + offset, run);
+        if (!laid.underline.isEmpty())
+            painter.fillRect(laid.underline.translated(offset), painter.pen().brush());
+    };
     if (m_shadow) {
         painter.setPen(QPen(*m_shadow, 0));
-        painter.drawText(baseline + QPointF(m_shadowOffset, m_shadowOffset), text);
+        drawLetters(QPointF(m_shadowOffset, m_shadowOffset));
     }
 
     QPainterPath path;
-    if (m_textFill.outline || m_highlightFill.outline)
-        path.addText(baseline, *m_font, text);
+    if (m_textFill.outline || m_highlightFill.outline) {
+        for (const QGlyphRun &run : laid.runs) {
+            const QRawFont font = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+                path.addPath(font.pathForGlyph(glyphs[i]).translated(laid.runsOrigin + positions[i]));
+        }
+        if (!laid.underline.isEmpty())
+            path.addRect(laid.underline);
+    }
     if (m_textFill.outline)
         strokeOutline(painter, path, *m_textFill.outline);
     painter.setPen(QPen(createBrush(m_textFill.mode, m_textFill.colours, r), 0));
-    painter.drawText(baseline, text);
+    drawLetters({});
 
     if (m_highlightPercent > 0) {
         painter.save();
@@ -219,7 +267,7 @@ void LyricsRenderer::paint(QPainter &painter, QSize size) const
             strokeOutline(painter, path, *m_highlightFill.outline);
         // The highlight gradient spans the whole text, not only the clipped part.
         painter.setPen(QPen(createBrush(m_highlightFill.mode, m_highlightFill.colours, r), 0));
-        painter.drawText(baseline, text);
+        drawLetters({});
         painter.restore();
     }
 }

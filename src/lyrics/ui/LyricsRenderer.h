@@ -10,7 +10,9 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QImage>
+#include <QList>
 #include <QRectF>
 #include <QString>
 
@@ -127,8 +129,18 @@ private:
     int m_shadowOffset = 0;
     std::optional<QColor> m_background;
     std::optional<QFont> m_font;
-    // textRect() of the current text and font for one area size.
-    mutable std::optional<std::pair<QSizeF, QRectF>> m_measured;
+    // The shown text laid out for one area size: its box and glyphs, and the underline.
+    struct Layout
+    {
+        QSizeF size;
+        QRectF rect;
+        QPointF runsOrigin;
+        QList<QGlyphRun> runs;
+        QRectF underline;
+    };
+    const Layout &layout(QSizeF size) const;
+    // Kept until the text or the font changes.
+    mutable std::optional<Layout> m_layout;
 };
 
 } // namespace sorvane::lyrics
