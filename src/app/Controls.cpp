@@ -58,7 +58,8 @@ void ShapeBox::paintEvent(QPaintEvent *event)
         QPainter p(this);
         p.fillRect(event->rect(), m_fill);
     }
-    QFrame::paintEvent(event);
+    if (frameShape() != QFrame::NoFrame)
+        QFrame::paintEvent(event);
 }
 
 PictureBox::PictureBox(QWidget *parent)
