@@ -268,10 +268,12 @@ bool LyricsWindow::eventFilter(QObject *watched, QEvent *event)
 void LyricsWindow::paintEvent(QPaintEvent *event)
 {
     // Every pixel asked for is written, transparent ones too, so nothing of an earlier
-    // frame can remain under any compositor.
+    // frame can remain under any compositor: the part is copied as it is, alpha and all,
+    // and the rest cleared.
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(event->rect(), Qt::transparent);
+    for (const QRect &rect : event->region() - partRect())
+        painter.fillRect(rect, Qt::transparent);
     painter.drawImage(m_partOffset, m_part);
 }
 
