@@ -8,7 +8,9 @@ below `app`. Rules:
   - a file includes project headers of its own layer or of a lower one;
   - a `ui` folder includes any layer without widgets and any `ui` folder, never `app`;
   - Qt Widgets headers are included only in `app` and the `ui` folders;
-  - tools/ include layers without widgets, never a `ui` folder or `app`.
+  - tools/ include layers without widgets, never a `ui` folder or `app`; only
+    tools/measure, whose bare Qt program measures the toolkit itself and uses no project
+    code, may include Qt Widgets headers.
 Prints one line per fault (file:line: what) and exits 1 when there is any.
 
     scripts/check-layers.py
@@ -73,6 +75,7 @@ def main():
     for name in files:
         path = Path(name)
         in_tools = path.parts[0] == "tools"
+        widgets_allowed = path.parts[:2] == ("tools", "measure")
         own = None if in_tools else layer_of_path(path.parts[1:])
         if not in_tools and own is None:
             faults.append(f"{name}: folder not among the layers of src/CMakeLists.txt")
@@ -85,6 +88,8 @@ def main():
             parts = target.split("/")
             if kind == "<":
                 if parts[0] == "QtWidgets" or (len(parts) == 1 and parts[0] in widgets):
+                    if widgets_allowed:
+                        continue
                     if in_tools or not (own == TOP or own in uis):
                         faults.append(f"{where}: widget header <{target}> below the widget line")
                 continue
