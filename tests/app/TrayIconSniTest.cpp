@@ -1,6 +1,7 @@
 // The tray icon as a StatusNotifierItem: a watcher of our own on the session bus, as a
 // desktop panel provides, and the menu driven the way the panel drives it (dbusmenu).
 #include "app/TrayIcon.h"
+#include "support/StatusNotifierWatcher.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -8,7 +9,6 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QMenu>
-#include <QMutex>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -21,67 +21,6 @@
 using sorvane::app::TrayIcon;
 
 namespace {
-
-// The part of org.kde.StatusNotifierWatcher that a tray item talks to.
-class Watcher : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-public:
-    bool hostRegistered() const { return true; }
-    int protocolVersion() const { return 0; }
-    QStringList items() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_items;
-    }
-
-public Q_SLOTS:
-    Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString &service)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_items.append(service);
-    }
-    Q_SCRIPTABLE void RegisterStatusNotifierHost(const QString &) { }
-
-private:
-    mutable QMutex m_mutex;
-    QStringList m_items;
-};
-
-// The watcher answers from a thread of its own: the tray asks it synchronously from the
-// GUI thread whether a host is there.
-class WatcherOnBus
-{
-public:
-    WatcherOnBus()
-    {
-        m_thread.start();
-        m_watcher.moveToThread(&m_thread);
-        m_bus = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, name()));
-        EXPECT_TRUE(m_bus->registerObject(QStringLiteral("/StatusNotifierWatcher"), &m_watcher,
-            QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAllProperties));
-        EXPECT_TRUE(m_bus->registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
-    }
-    ~WatcherOnBus()
-    {
-        m_bus.reset();
-        QDBusConnection::disconnectFromBus(name());
-        m_thread.quit();
-        m_thread.wait();
-    }
-    QStringList items() const { return m_watcher.items(); }
-
-private:
-    static QString name() { return QStringLiteral("tray-test-watcher"); }
-    QThread m_thread;
-    Watcher m_watcher;
-    std::unique_ptr<QDBusConnection> m_bus;
-};
 
 struct MenuEntry
 {
@@ -207,7 +146,7 @@ TEST(TrayIconOnStatusNotifierWatcher, RegistersAndItsMenuDoesWhatItSays)
 {
     app();
     // The watcher must be on the bus before Qt first looks for a tray.
-    WatcherOnBus watcher;
+    sorvane::support::WatcherOnBus watcher;
     TrayIcon tray(programIcon());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.items().isEmpty(); }, 5000))
         << "the item did not register";
@@ -283,5 +222,3 @@ TEST(TrayIconOnStatusNotifierWatcher, RegistersAndItsMenuDoesWhatItSays)
     panel.entry(QStringLiteral("继续播放"));
     panel.entry(QStringLiteral("显示窗口"));
 }
-
-#include "TrayIconSniTest.moc"

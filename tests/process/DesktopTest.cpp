@@ -5,6 +5,7 @@
 #include "ProgramHarness.h"
 
 #include "station/Station.h"
+#include "support/StatusNotifierWatcher.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -16,9 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QTest>
-#include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -71,67 +70,6 @@ RunResult run(const QString &program, const QStringList &arguments, const QProce
     result.err = QString::fromUtf8(process.readAllStandardError()).trimmed();
     return result;
 }
-
-// The part of org.kde.StatusNotifierWatcher a tray item talks to, as a panel runs it.
-class Watcher : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-public:
-    bool hostRegistered() const { return true; }
-    int protocolVersion() const { return 0; }
-    QStringList items() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_items;
-    }
-
-public Q_SLOTS:
-    Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString &service)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_items.append(service);
-    }
-    Q_SCRIPTABLE void RegisterStatusNotifierHost(const QString &) { }
-
-private:
-    mutable QMutex m_mutex;
-    QStringList m_items;
-};
-
-// The watcher answers from a thread and a connection of its own, so the program's
-// synchronous questions never wait for the test's event loop.
-class WatcherOnBus
-{
-public:
-    WatcherOnBus()
-    {
-        m_thread.start();
-        m_watcher.moveToThread(&m_thread);
-        m_bus = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, name()));
-        EXPECT_TRUE(m_bus->registerObject(QStringLiteral("/StatusNotifierWatcher"), &m_watcher,
-            QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAllProperties));
-        EXPECT_TRUE(m_bus->registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
-    }
-    ~WatcherOnBus()
-    {
-        m_bus.reset();
-        QDBusConnection::disconnectFromBus(name());
-        m_thread.quit();
-        m_thread.wait();
-    }
-    QStringList items() const { return m_watcher.items(); }
-
-private:
-    static QString name() { return QStringLiteral("desktop-test-watcher"); }
-    QThread m_thread;
-    Watcher m_watcher;
-    std::unique_ptr<QDBusConnection> m_bus;
-};
 
 // Calls a method and waits for its reply while the test's events run.
 QDBusMessage callOnBus(const QString &service, const QString &path, const QString &interface,
@@ -475,7 +413,7 @@ TEST_F(DesktopTest, CommandsTrayMenuAndNotificationsWithTheChoiceKept)
                 fresh.push_back(shown);
         return fresh;
     };
-    WatcherOnBus watcher;
+    support::WatcherOnBus watcher;
 
     auto program = startServing();
     ASSERT_TRUE(waitUntil([&] { return !watcher.items().isEmpty(); }, kStartMs)) << "no tray item registered";
@@ -542,9 +480,7 @@ TEST_F(DesktopTest, CommandsTrayMenuAndNotificationsWithTheChoiceKept)
 
 } // namespace
 
-#include "DesktopTest.moc"
-
-// Xlib's macros stay out of the code above and of moc's.
+// Xlib's macros stay out of the code above.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
