@@ -508,8 +508,12 @@ void MediaPlayer::pause()
 
 void MediaPlayer::stop()
 {
-    if (!started_)
-        early_ = { .volume = early_.volume };
+    if (!started_) {
+        // Nothing to play any more; the volume asked for still holds.
+        early_.target.clear();
+        early_.opened = false;
+        early_.paused = false;
+    }
     if (!handle_ || phase_ == Phase::NotOpened)
         return;
     const char *command[] = { "stop", nullptr };

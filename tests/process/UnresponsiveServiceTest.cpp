@@ -111,7 +111,7 @@ TEST_F(UnresponsiveService, QuitAndSigtermEndWithinASecondAndSaveBothFiles)
 {
     for (const char *how : { "Quit", "SIGTERM" }) {
         SCOPED_TRACE(how);
-        for (const QString name : { QStringLiteral("gcsz.ini"), QStringLiteral("scgq.ini") })
+        for (const QString &name : { QStringLiteral("gcsz.ini"), QStringLiteral("scgq.ini") })
             QFile::remove(folders_.dataFile(name));
         auto program = startWithRoundInFlight();
         QElapsedTimer clock;

@@ -10,7 +10,7 @@ namespace {
 Song sample()
 {
     return Song { "T", "A", "https://h/a.mp3", "https://h/c.jpg", "101", "9f3a", "128", "/subject/1/",
-        "Album" };
+        "Album", "" };
 }
 
 TEST(Song, RecordKeepsItsSixFieldsInOrder)

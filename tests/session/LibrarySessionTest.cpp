@@ -248,12 +248,13 @@ TEST(LocalFolderUrl, OpensOnlyAnExistingLocalFolder)
         SCOPED_TRACE(c.address);
         const auto url = localFolderUrl(c.address);
         EXPECT_EQ(url.has_value(), c.opens);
-        if (url)
+        if (url) {
             EXPECT_EQ(QUrl(QString::fromStdString(*url))
                           .toLocalFile()
                           .toStdString()
                           .rfind(dir.path().toStdString(), 0),
                 0U);
+        }
     }
 }
 
