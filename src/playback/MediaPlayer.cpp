@@ -284,10 +284,7 @@ void MediaPlayer::setWakeupCallback(std::function<void()> callback)
 void MediaPlayer::open(std::string_view url)
 {
     if (!started_) {
-        early_.target = url;
-        early_.localFile = false;
-        early_.opened = true;
-        early_.paused = false;
+        early_.open(url, false);
         return;
     }
     if (!handle_)
@@ -303,10 +300,7 @@ void MediaPlayer::open(std::string_view url)
 void MediaPlayer::openLocalFile(std::string_view absolutePath)
 {
     if (!started_) {
-        early_.target = absolutePath;
-        early_.localFile = true;
-        early_.opened = true;
-        early_.paused = false;
+        early_.open(absolutePath, true);
         return;
     }
     if (!handle_)
@@ -508,12 +502,8 @@ void MediaPlayer::pause()
 
 void MediaPlayer::stop()
 {
-    if (!started_) {
-        // Nothing to play any more; the volume asked for still holds.
-        early_.target.clear();
-        early_.opened = false;
-        early_.paused = false;
-    }
+    if (!started_)
+        early_.forgetSong();
     if (!handle_ || phase_ == Phase::NotOpened)
         return;
     const char *command[] = { "stop", nullptr };

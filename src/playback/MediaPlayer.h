@@ -209,6 +209,22 @@ private:
         bool opened = false;
         bool paused = false;
         std::optional<int> volume;
+
+        void open(std::string_view address, bool isLocalFile)
+        {
+            target = address;
+            localFile = isLocalFile;
+            opened = true;
+            paused = false;
+        }
+        // After a stop: no song; the volume asked for still holds.
+        void forgetSong()
+        {
+            target.clear();
+            localFile = false;
+            opened = false;
+            paused = false;
+        }
     };
 
     // Declared before the handle so that it outlives it.
