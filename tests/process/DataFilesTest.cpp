@@ -8,6 +8,7 @@
 #include "favourites/ListFile.h"
 #include "station/Station.h"
 #include "storage/IniFile.h"
+#include "support/Catalogues.h"
 #include "text/Encoding.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@
 
 using namespace sorvane;
 using namespace sorvane::process_test;
+using sorvane::support::demoCatalogue;
 
 namespace {
 
@@ -32,21 +34,6 @@ constexpr int kCollectX = 38;
 constexpr int kCollectY = 170;
 
 const QString favouritesFile = QString::fromLatin1(favourites::kFavouritesFileName);
-
-station::Catalogue demoCatalogue()
-{
-    std::string error;
-    auto catalogue = station::Catalogue::load(station::demoCatalogueDir(), error);
-    if (!catalogue)
-        throw std::runtime_error(error);
-    return std::move(*catalogue);
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {

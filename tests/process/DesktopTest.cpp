@@ -5,6 +5,7 @@
 #include "ProgramHarness.h"
 
 #include "station/Station.h"
+#include "support/Catalogues.h"
 #include "support/StatusNotifierWatcher.h"
 
 #include <QDBusConnection>
@@ -23,6 +24,7 @@
 
 using namespace sorvane;
 using namespace sorvane::process_test;
+using sorvane::support::demoCatalogue;
 
 namespace {
 
@@ -30,21 +32,6 @@ constexpr int kStartMs = 15000;
 constexpr int kSongMs = 10000;
 constexpr int kExitMs = 15000;
 constexpr int kShortMs = 5000;
-
-station::Catalogue demoCatalogue()
-{
-    std::string error;
-    auto catalogue = station::Catalogue::load(station::demoCatalogueDir(), error);
-    if (!catalogue)
-        throw std::runtime_error(error);
-    return std::move(*catalogue);
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 struct RunResult
 {

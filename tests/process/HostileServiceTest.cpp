@@ -5,6 +5,7 @@
 #include "ProgramHarness.h"
 
 #include "station/Station.h"
+#include "support/Catalogues.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -12,6 +13,7 @@
 
 using namespace sorvane;
 using namespace sorvane::process_test;
+using sorvane::support::demoCatalogue;
 
 namespace {
 
@@ -29,15 +31,6 @@ constexpr int kSimilarY = 171;
 // The desktop-lyrics button.
 constexpr int kLyricsX = 220;
 constexpr int kLyricsY = 128;
-
-station::Catalogue demoCatalogue()
-{
-    std::string error;
-    auto catalogue = station::Catalogue::load(station::demoCatalogueDir(), error);
-    if (!catalogue)
-        throw std::runtime_error(error);
-    return std::move(*catalogue);
-}
 
 enum class Trigger { Next, SimilarSongs };
 

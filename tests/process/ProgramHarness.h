@@ -28,6 +28,9 @@ void ensureApplication();
 // Processes events until `done` holds or `timeoutMs` pass; returns done().
 bool waitUntil(const std::function<bool()> &done, int timeoutMs);
 
+// The bytes of the file at `path`; empty when it cannot be read.
+QByteArray fileBytes(const QString &path);
+
 // The folders one program run keeps to itself: its data folder (gcsz.ini, scgq.ini) and
 // its runtime folder, which holds the single-instance lock.
 struct ProgramFolders

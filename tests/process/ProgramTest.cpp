@@ -36,12 +36,6 @@ constexpr int kWindowMs = 5000;
 const QString settingsFile = QStringLiteral("gcsz.ini");
 const QString favouritesFile = QStringLiteral("scgq.ini");
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 TEST(CommandLine, HelpAndVersionPrintWithoutADisplay)
 {
     ensureApplication();

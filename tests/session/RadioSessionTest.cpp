@@ -6,6 +6,7 @@
 #include "playback/MediaPlayer.h"
 #include "service/RadioClient.h"
 #include "station/Station.h"
+#include "support/Catalogues.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -43,17 +44,6 @@ private:
 
 [[maybe_unused]] auto *const environment = ::testing::AddGlobalTestEnvironment(new CoreApp);
 
-station::Catalogue loadCatalogue(const std::filesystem::path &dir)
-{
-    std::string error;
-    auto catalogue = station::Catalogue::load(dir, error);
-    if (!catalogue) {
-        ADD_FAILURE() << error;
-        return station::Catalogue({});
-    }
-    return std::move(*catalogue);
-}
-
 template <typename Predicate> bool waitFor(Predicate done, int timeoutMs = 5000)
 {
     return QTest::qWaitFor(done, timeoutMs);
@@ -62,7 +52,7 @@ template <typename Predicate> bool waitFor(Predicate done, int timeoutMs = 5000)
 class SessionTest : public ::testing::Test
 {
 protected:
-    explicit SessionTest(station::Catalogue catalogue = loadCatalogue(station::demoCatalogueDir()))
+    explicit SessionTest(station::Catalogue catalogue = support::demoCatalogue())
         : m_catalogue(std::move(catalogue))
         , m_station(m_catalogue, { std::chrono::milliseconds(0), [this](const station::RequestRecord &r) {
                                       std::lock_guard lock(m_mutex);
@@ -239,7 +229,7 @@ class FailingService : public SessionTest
 {
 protected:
     FailingService()
-        : SessionTest(loadCatalogue(station::shortCatalogueDir()))
+        : SessionTest(support::shortCatalogue())
     {
     }
 
