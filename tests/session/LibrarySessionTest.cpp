@@ -7,6 +7,7 @@
 #include "session/RadioSession.h"
 #include "station/Station.h"
 #include "station/library/Library.h"
+#include "support/CoreApp.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -28,23 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace mf = music_files;
 
-class CoreApp : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "library_session_tests";
-        static char *argv[] = { name, nullptr };
-        m_app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> m_app;
-};
-
-[[maybe_unused]] auto *const environment = ::testing::AddGlobalTestEnvironment(new CoreApp);
+[[maybe_unused]] auto *const environment = ::testing::AddGlobalTestEnvironment(new support::CoreApp);
 
 template <typename Predicate> bool waitFor(Predicate done, int timeoutMs = 10000)
 {

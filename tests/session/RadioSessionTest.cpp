@@ -7,6 +7,7 @@
 #include "service/RadioClient.h"
 #include "station/Station.h"
 #include "support/Catalogues.h"
+#include "support/CoreApp.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -26,23 +27,7 @@ using Clock = std::chrono::steady_clock;
 using station::Fault;
 using station::FaultKind;
 
-class CoreApp : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "session_tests";
-        static char *argv[] = { name, nullptr };
-        m_app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> m_app;
-};
-
-[[maybe_unused]] auto *const environment = ::testing::AddGlobalTestEnvironment(new CoreApp);
+[[maybe_unused]] auto *const environment = ::testing::AddGlobalTestEnvironment(new support::CoreApp);
 
 template <typename Predicate> bool waitFor(Predicate done, int timeoutMs = 5000)
 {
