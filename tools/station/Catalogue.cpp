@@ -19,20 +19,6 @@ namespace {
 
 constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
 
-std::string sha256Hex(const std::string &bytes)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out.push_back(hex[digest[i] >> 4]);
-        out.push_back(hex[digest[i] & 15]);
-    }
-    return out;
-}
-
 std::string trim(std::string_view s)
 {
     const auto b = s.find_first_not_of(" \t\r");
@@ -107,6 +93,20 @@ Catalogue::Catalogue(std::vector<Song> songs)
             song.albumPath = "/subject/" + song.sid + "/";
         song.sha256 = sha256Hex(song.audio);
     }
+}
+
+std::string sha256Hex(std::string_view bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out.push_back(hex[digest[i] >> 4]);
+        out.push_back(hex[digest[i] & 15]);
+    }
+    return out;
 }
 
 std::optional<Catalogue> Catalogue::load(const fs::path &dir, std::string &error)

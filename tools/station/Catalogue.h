@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvane::station {
@@ -55,6 +56,9 @@ struct Song
     bool coverOnDisk = false;
     std::string folderUrl; // file:// URL of the folder holding the file, percent-encoded
 };
+
+// The SHA-256 digest of `bytes` in lower-case hex, the form of Song::sha256.
+std::string sha256Hex(std::string_view bytes);
 
 class Catalogue
 {
