@@ -20,11 +20,13 @@
 #include <set>
 
 #include "MusicFiles.h"
+#include "ReplyText.h"
 #include "station/Replies.h"
 #include "station/Station.h"
 #include "station/library/Library.h"
 
 using namespace sorvane::station;
+using namespace sorvane::station::reply_text;
 using namespace sorvane::music_files;
 namespace fs = std::filesystem;
 
@@ -65,32 +67,6 @@ void addLatin1Frame(TagLib::ID3v2::Tag &tag, const char *id, const std::string &
     auto *frame = new TagLib::ID3v2::TextIdentificationFrame(id, TagLib::String::Latin1);
     frame->setText(latin1Bytes(bytes));
     tag.addFrame(frame);
-}
-
-// What the player cuts out of a reply: the text between the two markers.
-std::string between(const std::string &text, const std::string &start, const std::string &end)
-{
-    const auto s = text.find(start);
-    if (s == std::string::npos)
-        return {};
-    const auto e = text.find(end, s + start.size());
-    return e == std::string::npos ? std::string() : text.substr(s + start.size(), e - s - start.size());
-}
-
-std::string quotedValue(const std::string &reply, const std::string &key, const std::string &next)
-{
-    return between(reply, "\"" + key + "\":\"", "\",\"" + next);
-}
-
-std::string unescape(const std::string &value)
-{
-    std::string out;
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\' && i + 1 < value.size())
-            ++i;
-        out.push_back(value[i]);
-    }
-    return out;
 }
 
 // The test library, made once for all tests of the file:

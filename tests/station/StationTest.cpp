@@ -7,41 +7,14 @@
 #include <thread>
 
 #include "RawClient.h"
+#include "ReplyText.h"
 #include "station/Replies.h"
 #include "station/Station.h"
 
 using namespace sorvane::station;
+using namespace sorvane::station::reply_text;
 
 namespace {
-
-// The client's way of reading a reply: the text between a start marker and the first
-// end marker after it, or nothing.
-std::string between(const std::string &text, const std::string &start, const std::string &end)
-{
-    const auto s = text.find(start);
-    if (s == std::string::npos)
-        return {};
-    const auto e = text.find(end, s + start.size());
-    if (e == std::string::npos)
-        return {};
-    return text.substr(s + start.size(), e - s - start.size());
-}
-
-std::string quotedValue(const std::string &reply, const std::string &key, const std::string &next)
-{
-    return between(reply, "\"" + key + "\":\"", "\",\"" + next);
-}
-
-std::string unescape(const std::string &value)
-{
-    std::string out;
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\' && i + 1 < value.size())
-            ++i;
-        out.push_back(value[i]);
-    }
-    return out;
-}
 
 Song makeSong(std::string sid, std::string ssid, std::string title, std::string channel)
 {
