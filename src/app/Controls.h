@@ -6,7 +6,6 @@
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
-#include <QTimer>
 #include <QToolButton>
 
 namespace sorvane::app {
@@ -95,7 +94,6 @@ public:
     bool isRunning() const { return m_running; }
     // The next frame, while running and visible; nothing otherwise.
     void step();
-    int frame() const { return m_frame; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
